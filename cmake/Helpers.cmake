@@ -1,0 +1,48 @@
+# Warnings on and clean for our own code.
+function(rh_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+endfunction()
+
+# A library made of every .cpp in the current folder.
+#   rh_library(NAME name [DEPS ...])
+function(rh_library)
+  cmake_parse_arguments(A "" "NAME" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(${A_NAME} STATIC ${srcs})
+    target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+    rh_warnings(${A_NAME})
+  else()
+    add_library(${A_NAME} INTERFACE)
+    target_include_directories(${A_NAME} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${A_NAME} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# A GoogleTest program registered with ctest, one ctest entry per test case.
+#   rh_test(NAME name SOURCES ... LIBS ... LABELS unit|integration|render|net [TIMEOUT s])
+include(GoogleTest)
+function(rh_test)
+  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} rh_testing GTest::gtest GTest::gmock)
+  rh_warnings(${A_NAME})
+  gtest_discover_tests(${A_NAME}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Adds a subdirectory only once somebody has put a CMakeLists.txt there.
+function(rh_optional_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endfunction()

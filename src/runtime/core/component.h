@@ -1,0 +1,109 @@
+#pragma once
+// A behaviour attached to a scene object. The engine calls it at fixed moments of the frame:
+//
+//   Awake          when created (the first time its object is active)
+//   OnEnable       each time it becomes active and enabled;  OnDisable on the way back
+//   Start          once, before its first FixedUpdate or Update
+//   FixedUpdate    each physics step of 0.02 s of game time
+//   Update         each frame
+//   LateUpdate     each frame, after every Update and the routines
+//   OnPreRender / OnPostRender   before and after a camera on the same object renders
+//   OnGUI          in the immediate-mode GUI pass
+//   OnTriggerEnter / Stay / Exit, OnCollisionEnter, OnJointBreak   from the physics
+//   OnDestroy      when destroyed (if it was ever awake)
+//   OnApplicationQuit            once when the application ends
+//
+// Callbacks run in creation order of the objects, components in the order they were added.
+// Subclass Behaviour<T> (below) so that the component can be deep-copied with its object.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/object.h"
+#include "runtime/core/routine.h"
+
+namespace rh {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+class Camera;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  ~Component() override;
+
+  GameObject* gameObject() const { return object_; }
+  GameObject* owner() const override { return object_; }
+  Transform& transform() const;
+  const std::string& name() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  // Enabled and its object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // Deep copy for templates; Behaviour<T> provides it.
+  virtual std::unique_ptr<Component> Clone() const = 0;
+  // The registered type name ("" when the type is not registered).
+  virtual const char* TypeName() const { return ""; }
+
+  // Runs until its first wait; returns false if it finished at once.
+  bool StartRoutine(Routine routine);
+  void StopAllRoutines();
+  size_t RoutineCount() const { return routines_.size(); }
+
+  // --- callbacks ---
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  // The default bodies clear their flag so the frame loop skips components that don't need them.
+  virtual void FixedUpdate() { wants_ &= ~kWantsFixed; }
+  virtual void Update() { wants_ &= ~kWantsUpdate; }
+  virtual void LateUpdate() { wants_ &= ~kWantsLate; }
+  virtual void OnGUI() { wants_ &= ~kWantsGui; }
+  virtual void OnPreRender() {}
+  virtual void OnPostRender() {}
+  virtual void OnTriggerEnter(Collider* other) {}
+  virtual void OnTriggerStay(Collider* other) {}
+  virtual void OnTriggerExit(Collider* other) {}
+  virtual void OnCollisionEnter(const Collision& collision) {}
+  virtual void OnJointBreak(float breakForce) {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationQuit() {}
+
+  // --- engine side ---
+  enum : uint8_t { kWantsFixed = 1, kWantsUpdate = 2, kWantsLate = 4, kWantsGui = 8 };
+  bool wants(uint8_t flag) const { return (wants_ & flag) != 0; }
+  bool awake() const { return awake_; }
+  bool started() const { return started_; }
+  void RunStart();
+  void TickRoutines(double gameTime, double realTime);
+
+ private:
+  friend class GameObject;
+  GameObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool awake_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  uint8_t wants_ = 0xff;
+  std::vector<std::unique_ptr<Routine>> routines_;
+};
+
+// Base for concrete components: gives the deep copy through T's copy constructor.
+template <class T>
+class Behaviour : public Component {
+ public:
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<T>(static_cast<const T&>(*this));
+  }
+};
+
+}  // namespace rh
