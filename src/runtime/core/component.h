@@ -85,6 +85,9 @@ class Component : public Object {
   bool started() const { return started_; }
   void RunStart();
   void TickRoutines(double gameTime, double realTime);
+  bool removeMarked() const { return removeMarked_; }
+  void SetStartQueued(bool q) { startQueued_ = q; }
+  bool startQueued() const { return startQueued_; }
 
  private:
   friend class GameObject;
@@ -93,6 +96,7 @@ class Component : public Object {
   bool awake_ = false;
   bool started_ = false;
   bool startQueued_ = false;
+  bool removeMarked_ = false;
   uint8_t wants_ = 0xff;
   std::vector<std::unique_ptr<Routine>> routines_;
 };

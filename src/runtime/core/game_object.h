@@ -113,8 +113,10 @@ class GameObject : public Object {
   void MarkDestroyed();
   void RemoveMarkedComponents();
   void RunDestroyCallbacks();
-  // Propagates a change of active state in the hierarchy.
-  void HierarchyActiveChanged(bool nowActive);
+  // Runs enabled/disabled callbacks where the active state in the hierarchy changed, down the tree.
+  void RefreshActive();
+  void HierarchyActiveChanged(bool) { RefreshActive(); }
+  bool hasMarkedComponents() const { return hasMarkedComponents_; }
   void SetCreationIndex(uint64_t i) { creationIndex_ = i; }
   void SetKept(bool k) { kept_ = k; }
 
@@ -129,6 +131,8 @@ class GameObject : public Object {
   bool kept_ = false;
   bool template_ = false;
   bool dormant_ = false;  // built but its created callbacks have not run yet
+  bool lastActive_ = false;  // active in the hierarchy as the callbacks last saw it
+  bool hasMarkedComponents_ = false;
   uint64_t creationIndex_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

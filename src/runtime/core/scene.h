@@ -34,6 +34,15 @@ class Scene {
   // Destroys every object that is not kept across scenes.
   void UnloadAll(bool includeKept = false);
 
+  // While a batch is open (a scene loading), new objects stay dormant; closing it runs the created
+  // callbacks of every dormant object in creation order, parents before children.
+  void BeginBatch() { ++batch_; }
+  void EndBatch();
+  bool batching() const { return batch_ > 0; }
+  // Runs the created callbacks of dormant objects (in the given order).
+  static void ActivateObjects(const std::vector<GameObject*>& objs);
+  void NoteMarkedComponents() { ++markedComponents_; }
+
   int index() const { return index_; }
   const std::string& name() const { return name_; }
   void SetIdentity(int index, std::string name) {
@@ -43,8 +52,15 @@ class Scene {
 
  private:
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<std::pair<GameObject*, double>> delayed_;
+  struct Delayed {
+    GameObject* obj;
+    std::weak_ptr<void> life;
+    double at;
+  };
+  std::vector<Delayed> delayed_;
   uint64_t nextIndex_ = 1;
+  int batch_ = 0;
+  int markedComponents_ = 0;
   int index_ = -1;
   std::string name_;
 };
@@ -56,7 +72,12 @@ class Templates {
   // nullptr (and an error line) if neither exists.
   static GameObject* Get(const std::string& name);
   // Adds or replaces a template built in code; the object tree becomes a template.
-  static GameObject* Register(const std::string& name, std::unique_ptr<GameObject> root);
+  // `tree` holds the root first, then every object below it.
+  static GameObject* Register(const std::string& name, std::vector<std::unique_ptr<GameObject>> tree);
+  // Builds a template in code: a root, then children under it.
+  static GameObject* Begin(const std::string& name);
+  static GameObject* AddChild(GameObject* parent, const std::string& name);
+  static bool Has(const std::string& name);
   static void Clear();
 };
 

@@ -111,7 +111,10 @@ std::string FormatFloat(float v) {
   std::string out = neg ? "-" : "";
   if (exp >= 7 || exp <= -5) {
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
     char e[16];
     std::snprintf(e, sizeof e, "E%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
     out += e;
@@ -120,9 +123,14 @@ std::string FormatFloat(float v) {
     for (int i = 0; i <= exp; ++i) intPart += i < static_cast<int>(digits.size()) ? digits[i] : '0';
     if (static_cast<int>(digits.size()) > exp + 1) frac = digits.substr(exp + 1);
     out += intPart;
-    if (!frac.empty()) out += "." + frac;
+    if (!frac.empty()) {
+      out += '.';
+      out += frac;
+    }
   } else {
-    out += "0." + std::string(-exp - 1, '0') + digits;
+    out += "0.";
+    out.append(static_cast<size_t>(-exp - 1), '0');
+    out += digits;
   }
   return out;
 }

@@ -33,6 +33,8 @@ void Time::BeginFrame(float unscaledDelta) {
 }
 void Time::BeginPhysicsStep() { t.inStep = true; }
 void Time::AdvanceStep() { t.physicsNow += kStep; }
+double Time::PhysicsNow() { return t.physicsNow; }
+void Time::SkipPhysicsTo(double v) { t.physicsNow = v; }
 void Time::EndPhysicsStep() { t.inStep = false; }
 void Time::EndFrame() { ++t.frames; }
 void Time::SceneLoaded() { t.sceneStart = t.now; }

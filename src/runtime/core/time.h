@@ -30,6 +30,9 @@ class Time {
   static void BeginPhysicsStep();
   static void EndPhysicsStep();
   static void AdvanceStep();
+  // Game time the physics has reached, and dropping a backlog the frame could not run.
+  static double PhysicsNow();
+  static void SkipPhysicsTo(double t);
   static void EndFrame();
   static void SceneLoaded();
   static void Reset();

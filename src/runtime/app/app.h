@@ -1,0 +1,40 @@
+#pragma once
+// Start-up options and the two frame loops: the window (SDL2 + OpenGL) and the headless one
+// (same frames, fixed frame time, no drawing, no sound device).
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rh {
+
+struct AppOptions {
+  bool headless = false;
+  int scene = 0;                  // first scene
+  std::optional<long> frames;     // stop after this many frames
+  std::optional<double> seconds;  // ... or after this much real (or headless) time
+  std::string inputScript;        // timeline of scripted input (JSON)
+  std::string telemetry;          // JSON lines written here
+  std::string screenshot;         // PNG of the final frame (window only)
+  std::string dataDir;            // overrides the player's data folder
+  std::string contentDir;         // overrides the content folder
+  std::optional<unsigned> seed;   // fixed random seed
+  bool realtime = false;          // headless frames follow the wall clock
+  int width = 1280, height = 720;
+  float headlessFrameSeconds = 1.0f / 60.0f;
+  std::optional<int> car;         // car chosen for a direct start of the town
+};
+
+// Parses the command line (without the program name). On an error, fills `error` and returns
+// nullopt; "--help" sets `help`.
+std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string* error,
+                                          bool* help);
+std::string AppUsage();
+
+// Common start-up: data and content folders, log file, seed, the first scene request.
+void PrepareApp(const AppOptions& options);
+
+// The loops return the process exit status.
+int RunHeadless(const AppOptions& options);
+int RunWindow(const AppOptions& options);
+
+}  // namespace rh

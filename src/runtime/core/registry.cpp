@@ -1,0 +1,108 @@
+#include "runtime/core/registry.h"
+
+#include <algorithm>
+
+#include "runtime/core/game_object.h"
+
+namespace rh {
+
+namespace {
+struct RegistryState {
+  std::vector<std::unique_ptr<ComponentType>> types;
+};
+RegistryState& R() {
+  static RegistryState r;
+  return r;
+}
+}  // namespace
+
+namespace detail {
+bool ReadFloats(const nlohmann::json& v, float* out, int n) {
+  if (!v.is_array() || static_cast<int>(v.size()) != n) return false;
+  for (int i = 0; i < n; ++i)
+    if (!v[i].is_number()) return false;
+  for (int i = 0; i < n; ++i) out[i] = v[i].get<float>();
+  return true;
+}
+}  // namespace detail
+
+bool FieldCodec<Color>::Read(const nlohmann::json& v, Color& out, FieldContext&) {
+  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
+  float c[4] = {0, 0, 0, 1};
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!v[i].is_number()) return false;
+    c[i] = v[i].get<float>();
+  }
+  out = Color(c[0], c[1], c[2], c[3]);
+  return true;
+}
+
+bool FieldCodec<Quat>::Read(const nlohmann::json& v, Quat& out, FieldContext&) {
+  float f[4];
+  if (detail::ReadFloats(v, f, 3)) {
+    out = EulerToQuat(Vec3(f[0], f[1], f[2]));
+    return true;
+  }
+  if (detail::ReadFloats(v, f, 4)) {
+    out = glm::normalize(Quat(f[0], f[1], f[2], f[3]));
+    return true;
+  }
+  return false;
+}
+
+Component* FindComponentByTypeName(GameObject* go, const std::string& typeName) {
+  const ComponentType* t = ComponentRegistry::Find(typeName);
+  if (!t) return nullptr;
+  for (auto& c : go->components())
+    if (std::type_index(typeid(*c)) == t->type) return c.get();
+  return nullptr;
+}
+
+std::string RefTypeSuffix(const nlohmann::json& ref) {
+  if (!ref.is_string()) return "";
+  const std::string& s = ref.get_ref<const std::string&>();
+  size_t hash = s.rfind('#');
+  return hash == std::string::npos ? "" : s.substr(hash + 1);
+}
+
+ComponentType* ComponentRegistry::Add(ComponentType t) {
+  auto& types = R().types;
+  for (auto& existing : types)
+    if (existing->name == t.name) {
+      *existing = std::move(t);
+      return existing.get();
+    }
+  types.push_back(std::make_unique<ComponentType>(std::move(t)));
+  return types.back().get();
+}
+
+const ComponentType* ComponentRegistry::Find(const std::string& name) {
+  for (auto& t : R().types)
+    if (t->name == name) return t.get();
+  return nullptr;
+}
+
+const ComponentType* ComponentRegistry::Find(std::type_index type) {
+  for (auto& t : R().types)
+    if (t->type == type) return t.get();
+  return nullptr;
+}
+
+std::string ComponentRegistry::NameOf(const Component& c) {
+  const ComponentType* t = Find(std::type_index(typeid(c)));
+  return t ? t->name : "";
+}
+
+std::unique_ptr<Component> ComponentRegistry::Create(const std::string& name) {
+  const ComponentType* t = Find(name);
+  return t ? t->create() : nullptr;
+}
+
+std::vector<std::string> ComponentRegistry::Names() {
+  std::vector<std::string> out;
+  for (auto& t : R().types) out.push_back(t->name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace rh

@@ -1,0 +1,251 @@
+#include "runtime/core/scene.h"
+
+#include <algorithm>
+#include <map>
+
+#include "runtime/core/engine.h"
+#include "runtime/core/files.h"
+#include "runtime/core/game_object.h"
+#include "runtime/core/log.h"
+#include "runtime/core/paths.h"
+#include "runtime/core/scene_file.h"
+#include "runtime/core/time.h"
+
+namespace rh {
+
+Scene& Scene::Current() {
+  static Scene scene;
+  return scene;
+}
+
+GameObject* Scene::Add(std::unique_ptr<GameObject> obj) {
+  obj->SetCreationIndex(nextIndex_++);
+  objects_.push_back(std::move(obj));
+  return objects_.back().get();
+}
+
+void Scene::ForEachObject(bool includeInactive,
+                          const std::function<bool(GameObject*)>& visit) const {
+  // Index loop: visitors may create objects (they are visited too, being later in creation order).
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject* go = objects_[i].get();
+    if (go->markedForDestroy()) continue;
+    if (!includeInactive && (go->dormant() || !go->activeInHierarchy())) continue;
+    if (!visit(go)) return;
+  }
+}
+
+void Scene::ScheduleDestroy(GameObject* obj, double atGameTime) {
+  delayed_.push_back({obj, obj->lifeToken(), atGameTime});
+}
+
+void Scene::EndBatch() {
+  if (batch_ == 0 || --batch_ > 0) return;
+  std::vector<GameObject*> dormant;
+  for (auto& o : objects_)
+    if (o->dormant()) dormant.push_back(o.get());
+  ActivateObjects(dormant);
+}
+
+void Scene::ActivateObjects(const std::vector<GameObject*>& objs) {
+  for (GameObject* g : objs) g->SetDormant(false);
+  // Roots of the batch (objects whose parent is not in it) carry the callbacks down their trees.
+  for (GameObject* g : objs) {
+    Transform* p = g->transform().parent();
+    bool parentInBatch = p && std::find(objs.begin(), objs.end(), p->gameObject()) != objs.end();
+    if (!parentInBatch) g->RefreshActive();
+  }
+}
+
+void Scene::DestroyMarked() {
+  double now = Time::Now();
+  for (size_t i = 0; i < delayed_.size();) {
+    if (delayed_[i].life.expired()) {
+      delayed_.erase(delayed_.begin() + static_cast<long>(i));
+    } else if (delayed_[i].at <= now) {
+      GameObject* g = delayed_[i].obj;
+      delayed_.erase(delayed_.begin() + static_cast<long>(i));
+      g->MarkDestroyed();
+    } else {
+      ++i;
+    }
+  }
+  if (markedComponents_ > 0) {
+    markedComponents_ = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->RemoveMarkedComponents();
+  }
+  bool any = false;
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject* g = objects_[i].get();
+    if (!g->markedForDestroy()) continue;
+    any = true;
+    Transform* p = g->transform().parent();
+    if (!p || !p->gameObject()->markedForDestroy()) g->RunDestroyCallbacks();
+  }
+  if (!any) return;
+  // A destroy callback may mark more; those go next frame. Children are released before parents.
+  std::vector<std::unique_ptr<GameObject>> dead;
+  auto it = std::stable_partition(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<GameObject>& o) {
+                                    return !o->markedForDestroy();
+                                  });
+  for (auto j = it; j != objects_.end(); ++j) dead.push_back(std::move(*j));
+  objects_.erase(it, objects_.end());
+  for (auto j = dead.rbegin(); j != dead.rend(); ++j) j->reset();
+}
+
+void Scene::UnloadAll(bool includeKept) {
+  for (auto& o : objects_) {
+    if (o->keptAcrossScenes() && !includeKept) continue;
+    o->MarkDestroyed();
+  }
+  // Kept trees are whole roots, so marking never reaches into them.
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject* g = objects_[i].get();
+    if (!g->markedForDestroy() || g->dormant()) continue;
+    Transform* p = g->transform().parent();
+    if (!p || !p->gameObject()->markedForDestroy()) g->RunDestroyCallbacks();
+  }
+  std::vector<std::unique_ptr<GameObject>> dead;
+  auto it = std::stable_partition(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<GameObject>& o) {
+                                    return !o->markedForDestroy();
+                                  });
+  for (auto j = it; j != objects_.end(); ++j) dead.push_back(std::move(*j));
+  objects_.erase(it, objects_.end());
+  for (auto j = dead.rbegin(); j != dead.rend(); ++j) j->reset();
+  delayed_.clear();
+  markedComponents_ = 0;
+  if (includeKept) nextIndex_ = 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+struct TemplateStore {
+  std::map<std::string, std::vector<std::unique_ptr<GameObject>>> entries;
+};
+TemplateStore& Store() {
+  static TemplateStore s;
+  return s;
+}
+}  // namespace
+
+GameObject* Templates::Get(const std::string& name) {
+  auto& e = Store().entries;
+  auto it = e.find(name);
+  if (it != e.end()) return it->second.empty() ? nullptr : it->second.front().get();
+  std::string path = Paths::ContentFile("templates/" + name + ".json");
+  std::vector<std::unique_ptr<GameObject>> tree;
+  if (!files::Exists(path)) {
+    Log::Error("Template \"" + name + "\" not found (" + path + ")");
+    e[name];  // remember the miss so the error shows once
+    return nullptr;
+  }
+  if (!SceneFile::LoadTemplate(path, &tree) || tree.empty()) {
+    e[name];
+    return nullptr;
+  }
+  return Register(name, std::move(tree));
+}
+
+GameObject* Templates::Register(const std::string& name,
+                                std::vector<std::unique_ptr<GameObject>> tree) {
+  if (tree.empty()) return nullptr;
+  for (auto& g : tree) g->SetDormant(false);
+  tree.front()->SetTemplateFlag(true);
+  auto& slot = Store().entries[name];
+  slot = std::move(tree);
+  return slot.front().get();
+}
+
+GameObject* Templates::Begin(const std::string& name) {
+  auto root = std::make_unique<GameObject>(name);
+  root->SetTemplateFlag(true);
+  std::vector<std::unique_ptr<GameObject>> tree;
+  tree.push_back(std::move(root));
+  return Register(name, std::move(tree));
+}
+
+GameObject* Templates::AddChild(GameObject* parent, const std::string& name) {
+  GameObject* root = parent->transform().root()->gameObject();
+  for (auto& [n, tree] : Store().entries) {
+    if (tree.empty() || tree.front().get() != root) continue;
+    auto child = std::make_unique<GameObject>(name);
+    child->SetTemplateFlag(true);
+    child->transform().SetParent(&parent->transform(), false);
+    tree.push_back(std::move(child));
+    return tree.back().get();
+  }
+  Log::Error("Templates::AddChild: \"" + parent->name() + "\" is not part of a template");
+  return nullptr;
+}
+
+bool Templates::Has(const std::string& name) {
+  auto& e = Store().entries;
+  auto it = e.find(name);
+  return it != e.end() && !it->second.empty();
+}
+
+void Templates::Clear() { Store().entries.clear(); }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+struct ManagerState {
+  int pending = -1;
+  int active = -1;
+  std::map<int, SceneManager::Builder> builders;
+  std::vector<std::function<void(int)>> listeners;
+};
+ManagerState& M() {
+  static ManagerState m;
+  return m;
+}
+}  // namespace
+
+void SceneManager::LoadScene(int index) { M().pending = index; }
+bool SceneManager::LoadPending() { return M().pending >= 0; }
+int SceneManager::PendingIndex() { return M().pending; }
+int SceneManager::ActiveSceneIndex() { return M().active; }
+void SceneManager::SetBuilder(int index, Builder builder) { M().builders[index] = std::move(builder); }
+void SceneManager::ClearBuilders() {
+  M() = ManagerState{};
+}
+void SceneManager::AddLoadedListener(std::function<void(int)> listener) {
+  M().listeners.push_back(std::move(listener));
+}
+
+bool SceneManager::ProcessPendingLoad() {
+  if (M().pending < 0) return false;
+  int index = M().pending;
+  M().pending = -1;
+  return LoadNow(index);
+}
+
+bool SceneManager::LoadNow(int index) {
+  auto& m = M();
+  for (EngineSystem* s : Engine::systems()) s->SceneUnloading();
+  Scene& scene = Scene::Current();
+  scene.UnloadAll(false);
+  scene.SetIdentity(index, "scene" + std::to_string(index));
+  bool ok = true;
+  scene.BeginBatch();
+  auto b = m.builders.find(index);
+  if (b != m.builders.end()) {
+    b->second();
+  } else {
+    std::string path = Paths::ContentFile("scenes/scene" + std::to_string(index) + ".json");
+    ok = SceneFile::LoadScene(path);
+  }
+  m.active = index;
+  Time::SceneLoaded();
+  Log::Info("Scene " + std::to_string(index) + " loaded (" + std::to_string(scene.objectCount()) +
+            " objects)");
+  scene.EndBatch();
+  auto listeners = m.listeners;
+  for (auto& l : listeners) l(index);
+  return ok;
+}
+
+}  // namespace rh
