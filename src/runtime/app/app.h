@@ -32,6 +32,10 @@ std::string AppUsage();
 
 // Common start-up: data and content folders, log file, seed, the first scene request.
 void PrepareApp(const AppOptions& options);
+// Adds the engine systems (input, physics, renderer, sound, GUI) and registers their components.
+void InstallRuntime(bool headless);
+// Starts the scripted input of --input; false (with an error line) if it cannot be read.
+bool StartScriptedInput(const AppOptions& options);
 
 // The loops return the process exit status.
 int RunHeadless(const AppOptions& options);

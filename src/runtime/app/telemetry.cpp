@@ -1,0 +1,69 @@
+#include "runtime/app/telemetry.h"
+
+#include <cstdio>
+
+#include "runtime/core/log.h"
+#include "runtime/core/time.h"
+
+namespace rh::Telemetry {
+namespace {
+struct State {
+  std::FILE* file = nullptr;
+  nlohmann::ordered_json frame = nlohmann::ordered_json::object();
+} s;
+
+void WriteLine(const nlohmann::ordered_json& j) {
+  std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), s.file);
+}
+
+nlohmann::ordered_json Header() {
+  nlohmann::ordered_json j;
+  j["frame"] = Time::FrameCount();
+  j["t"] = Time::Now();
+  j["real"] = Time::RealSinceStart();
+  return j;
+}
+}  // namespace
+
+bool Open(const std::string& path) {
+  Close();
+  s.file = std::fopen(path.c_str(), "w");
+  if (!s.file) {
+    Log::Error("Cannot write telemetry to " + path);
+    return false;
+  }
+  return true;
+}
+
+void Close() {
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+  s.frame = nlohmann::ordered_json::object();
+}
+
+bool enabled() { return s.file != nullptr; }
+
+void Set(const std::string& key, nlohmann::json value) {
+  if (s.file) s.frame[key] = std::move(value);
+}
+
+void Event(const std::string& name, nlohmann::json fields) {
+  if (!s.file) return;
+  nlohmann::ordered_json j;
+  j["event"] = name;
+  for (auto& [k, v] : Header().items()) j[k] = v;
+  for (auto& [k, v] : fields.items()) j[k] = v;
+  WriteLine(j);
+  std::fflush(s.file);
+}
+
+void EndFrame() {
+  if (!s.file || s.frame.empty()) return;
+  nlohmann::ordered_json j = Header();
+  for (auto& [k, v] : s.frame.items()) j[k] = v;
+  s.frame = nlohmann::ordered_json::object();
+  WriteLine(j);
+}
+}  // namespace rh::Telemetry

@@ -1,0 +1,20 @@
+#pragma once
+// The telemetry report: JSON lines that scenario tests and benchmarks read.
+//
+// Each frame that somebody set a value writes one line {"frame": N, "t": game s, "real": s, ...};
+// Event writes a line at once {"event": name, "frame": N, "t": ..., ...}. Nothing is written
+// unless a file was opened (--telemetry FILE).
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace rh::Telemetry {
+bool Open(const std::string& path);
+void Close();
+bool enabled();
+// A value for this frame's line (the last value set in the frame wins).
+void Set(const std::string& key, nlohmann::json value);
+void Event(const std::string& name, nlohmann::json fields = nlohmann::json::object());
+// Writes this frame's line (the frame loop calls it at the end of each frame).
+void EndFrame();
+}  // namespace rh::Telemetry
