@@ -49,6 +49,7 @@ std::string AppUsage() {
          "  --seconds S         stop after S seconds (headless: of frame time)\n"
          "  --input FILE        play scripted input from a JSON timeline\n"
          "  --telemetry FILE    write telemetry as JSON lines\n"
+         "  --telemetry-rate HZ at most this many telemetry lines a second\n"
          "  --screenshot FILE   write a PNG of the last frame (window only)\n"
          "  --size WxH          screen size (default 1280x720)\n"
          "  --realtime          headless frames follow the wall clock\n"
@@ -111,7 +112,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
       } else {
         o.seed = static_cast<unsigned>(n);
       }
-    } else if (a == "--seconds" || a == "--frame-time") {
+    } else if (a == "--seconds" || a == "--frame-time" || a == "--telemetry-rate") {
       if (!(v = need(i, a))) return std::nullopt;
       auto d = text::ParseDouble(*v);
       if (!d || !(*d > 0) || *d > 1e7) {
@@ -119,6 +120,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         return std::nullopt;
       }
       if (a == "--seconds") o.seconds = *d;
+      else if (a == "--telemetry-rate") o.telemetryRate = *d;
       else o.headlessFrameSeconds = static_cast<float>(*d);
     } else if (a == "--size") {
       if (!(v = need(i, a))) return std::nullopt;
@@ -193,7 +195,7 @@ void PrepareApp(const AppOptions& o) {
   if (!files::Exists(content)) Log::Error("Content folder not found: " + content);
   Paths::SetContent(content);
   if (o.seed) Random::Seed(*o.seed);
-  if (!o.telemetry.empty()) Telemetry::Open(o.telemetry);
+  if (!o.telemetry.empty() && Telemetry::Open(o.telemetry)) Telemetry::SetRate(o.telemetryRate);
 #ifdef RH_HAVE_RENDER
   Screen::SetSize(o.width, o.height);
 #endif

@@ -10,6 +10,7 @@ namespace {
 struct State {
   std::FILE* file = nullptr;
   nlohmann::ordered_json frame = nlohmann::ordered_json::object();
+  double interval = 0, lastLine = -1e9;
 } s;
 
 void WriteLine(const nlohmann::ordered_json& j) {
@@ -39,9 +40,10 @@ bool Open(const std::string& path) {
 
 void Close() {
   if (s.file) std::fclose(s.file);
-  s.file = nullptr;
-  s.frame = nlohmann::ordered_json::object();
+  s = State{};
 }
+
+void SetRate(double linesPerSecond) { s.interval = linesPerSecond > 0 ? 1.0 / linesPerSecond : 0; }
 
 bool enabled() { return s.file != nullptr; }
 
@@ -61,6 +63,12 @@ void Event(const std::string& name, nlohmann::json fields) {
 
 void EndFrame() {
   if (!s.file || s.frame.empty()) return;
+  double now = Time::RealSinceStart();
+  if (s.interval > 0 && now - s.lastLine < s.interval - 1e-9) {
+    s.frame = nlohmann::ordered_json::object();
+    return;
+  }
+  s.lastLine = now;
   nlohmann::ordered_json j = Header();
   for (auto& [k, v] : s.frame.items()) j[k] = v;
   s.frame = nlohmann::ordered_json::object();

@@ -11,6 +11,8 @@
 namespace rh::Telemetry {
 bool Open(const std::string& path);
 void Close();
+// Frame lines at most this often per second of real time (0: every frame that has values).
+void SetRate(double linesPerSecond);
 bool enabled();
 // A value for this frame's line (the last value set in the frame wins).
 void Set(const std::string& key, nlohmann::json value);
