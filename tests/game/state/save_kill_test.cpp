@@ -45,12 +45,13 @@ TEST_F(SaveKillTest, KilledWhileSavingTheFileIsAlwaysWholeAndLoadable) {
     // Kill it at a random moment of its save loop.
     close(ready[1]);
     char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the save loop did not start";
+    const ssize_t started = read(ready[0], &byte, 1);
     close(ready[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
-    ASSERT_EQ(kill(child, SIGKILL), 0);
+    kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(started, 1) << "the save loop did not start";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save loop ended by itself: " << status;
     if (files::Exists(Path("saveplayer.kvz.tmp"))) ++keptTemporaryFile;
     SCOPED_TRACE("kill " + std::to_string(i));
