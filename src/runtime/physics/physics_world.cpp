@@ -127,6 +127,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     auto r = std::make_unique<ColliderRec>();
     r->collider = c;
     r->life = c->lifeToken();
+    r->wheel = c->kind() == ColliderKind::Wheel;
     c->rec_ = r.get();
     colliders_.push_back(std::move(r));
   }
@@ -167,7 +168,7 @@ void PhysicsWorld::Detach(ColliderRec* r, bool keepRecord) {
   if (BodyRec* b = r->body) {
     std::erase(b->children, r);
     std::erase(b->triggers, r);
-    if (c->kind() == ColliderKind::Wheel) std::erase(b->wheels, static_cast<WheelCollider*>(c));
+    if (r->wheel) std::erase(b->wheels, static_cast<WheelCollider*>(c));
     b->dirty = true;
     anyDirtyBody_ = true;
     // Removing a part of a body takes effect at once as well.
