@@ -151,11 +151,12 @@ TEST_P(Joints, FixedJointBreaksAboveItsForceOnly) {
   GameObject* pole = Box("Pole", {0, 5, 0}, {0.2f, 1, 0.2f}, mass);
   auto* log = pole->AddComponent<Recorder>();
   auto* joint = pole->AddComponent<FixedJoint>();
-  joint->breakForce = GetParam().breakFactor * mass * 9.81f;
+  const float breakForce = GetParam().breakFactor * mass * 9.81f;
+  joint->breakForce = breakForce;
   Seconds(1);
   if (GetParam().breaks) {
     ASSERT_EQ(log->breaks.size(), 1u);
-    EXPECT_GT(log->breaks[0], joint->breakForce);
+    EXPECT_GT(log->breaks[0], breakForce);
     EXPECT_LT(pole->transform().position().y, 1);  // fell
     EXPECT_EQ(pole->GetComponent<FixedJoint>(), nullptr);  // the joint is gone
   } else {
