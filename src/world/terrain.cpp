@@ -58,6 +58,12 @@ Terrain::Terrain(const TerrainPlan& plan, const std::vector<TownArea>& towns, co
         // Embankments and cuttings alike: near the road its surface sets the level.
         h = glm::mix(h, target, w);
       }
+      // Blends of neighbouring corridors (a lay-by beside its road) must not lift the land back
+      // over either surface: near each, the land stays below it.
+      for (const Corridor& c : corridors_) {
+        NearestPoint np = Nearest(c.line, Vec3(x, 0, z));
+        if (np.distance <= c.half + cell_ * 1.5f + plan.roadCore) h = std::min(h, np.point.y - c.drop);
+      }
       h_[Index(i, j)] = h;
     }
 
