@@ -283,24 +283,19 @@ void AddTextures(Content& out) {
 void AddPropMeshes(Content& out) {
   auto put = [&](const std::string& name, MeshBuilder& m) { out.Put("meshes/" + name + ".mesh", m.Take().Serialize()); };
   // Street light: 8 m column, an arm reaching 1.6 m forward (over the road), the lamp at its end.
-  auto pole = [](MeshBuilder& m) {
+  auto solid = [](MeshBuilder& m, int sub, const Vec3& base, const Vec3& size) {
+    MeshBuilder::Box b;
+    b.base = base;
+    b.size = size;
+    b.side = b.top = sub;
+    b.bottom = true;
+    m.AddBox(b);
+  };
+  auto pole = [&](MeshBuilder& m) {
     m.Prism(0, Vec3(0), 0.12f, 8.0f, 8, 0.08f);
-    MeshBuilder::Box arm;
-    arm.base = Vec3(0, 7.75f, 0.8f);
-    arm.size = Vec3(0.08f, 0.08f, 1.6f);
-    arm.top = 0;
-    arm.bottom = true;
-    m.AddBox(arm);
+    solid(m, 0, Vec3(0, 7.75f, 0.8f), Vec3(0.08f, 0.08f, 1.6f));
   };
-  auto lamp = [](MeshBuilder& m, size_t sub, const Vec3& at) {
-    MeshBuilder::Box head;
-    head.base = at;
-    head.size = Vec3(0.32f, 0.14f, 0.6f);
-    head.side = static_cast<int>(sub);
-    head.top = static_cast<int>(sub);
-    head.bottom = true;
-    m.AddBox(head);
-  };
+  auto lamp = [&](MeshBuilder& m, int sub, const Vec3& at) { solid(m, sub, at, Vec3(0.32f, 0.14f, 0.6f)); };
   {
     MeshBuilder m(2);
     pole(m);
@@ -321,12 +316,7 @@ void AddPropMeshes(Content& out) {
     // Signal post with its housing facing forward; the lamps are separate objects.
     MeshBuilder m(1);
     m.Prism(0, Vec3(0), 0.07f, 3.6f, 6, 0.07f);
-    MeshBuilder::Box housing;
-    housing.base = Vec3(0, 2.4f, 0);
-    housing.size = Vec3(0.36f, 1.1f, 0.24f);
-    housing.top = 0;
-    housing.bottom = true;
-    m.AddBox(housing);
+    solid(m, 0, Vec3(0, 2.4f, 0), Vec3(0.36f, 1.1f, 0.24f));
     put("svetofor", m);
   }
   {

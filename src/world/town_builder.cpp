@@ -55,6 +55,17 @@ void ChunkedSlab(World& w, const char* layerName, size_t subs, size_t topSub, si
     }
 }
 
+// A straight town street from its first junction's centre: direction, right side, length.
+struct Axis {
+  Vec3 start, dir, right;
+  float length;
+};
+Axis StreetAxis(const World& w, const Road& road) {
+  Vec3 a = w.net.junctions[road.from].position, b = w.net.junctions[road.to].position;
+  Vec3 dir = glm::normalize(Vec3(b.x - a.x, 0, b.z - a.z));
+  return {a, dir, RightOf(dir), std::hypot(b.x - a.x, b.z - a.z)};
+}
+
 const PlacePlan* PlaceOnBlock(const Plan& plan, const std::string& town, int c, int r) {
   for (const PlacePlan& p : plan.places)
     if (p.town == town && p.block && p.block->first == c && p.block->second == r) return &p;
@@ -160,10 +171,7 @@ bool BuildTowns(World& w) {
     // Street surfaces between the squares, u across (0 left edge, 1 right edge), v along.
     for (const Road& road : w.net.roads) {
       if (road.kind != "street" || road.town != g.town) continue;
-      Vec3 a = w.net.junctions[road.from].position, b = w.net.junctions[road.to].position;
-      Vec3 dir = glm::normalize(Vec3(b.x - a.x, 0, b.z - a.z));
-      Vec3 right = RightOf(dir);
-      float len = std::hypot(b.x - a.x, b.z - a.z);
+      auto [a, dir, right, len] = StreetAxis(w, road);
       int pieces = std::max(1, static_cast<int>(std::ceil((len - 2 * hw) / 20)));
       for (int k = 0; k < pieces; ++k) {
         float s0 = hw + (len - 2 * hw) * static_cast<float>(k) / static_cast<float>(pieces);
@@ -281,10 +289,7 @@ bool BuildTowns(World& w) {
     // Street lights: two per street, on alternate sides, at the kerb, arm over the road.
     for (const Road& road : w.net.roads) {
       if (road.kind != "street" || road.town != g.town) continue;
-      Vec3 a = w.net.junctions[road.from].position, b = w.net.junctions[road.to].position;
-      Vec3 dir = glm::normalize(Vec3(b.x - a.x, 0, b.z - a.z));
-      Vec3 right = RightOf(dir);
-      float len = std::hypot(b.x - a.x, b.z - a.z);
+      auto [a, dir, right, len] = StreetAxis(w, road);
       for (int k = 0; k < 2; ++k) {
         float side = k == 0 ? 1.0f : -1.0f;
         Vec3 pos = a + dir * (len * (k == 0 ? 0.25f : 0.75f)) + right * (side * (hw + 0.6f));
