@@ -70,8 +70,8 @@ std::shared_ptr<Texture> Texture::Load(const std::string& rel) {
   else Log::Error("Texture not found: " + rel);
   if (!t) {
     // Magenta shows the missing picture on screen without stopping the game.
-    std::vector<uint8_t> px;
-    for (int i = 0; i < 4; ++i) px.insert(px.end(), {255, 0, 255, 255});
+    std::vector<uint8_t> px(16, 255);
+    for (size_t i = 1; i < px.size(); i += 4) px[i] = 0;
     t = FromPixels(2, 2, std::move(px), rel);
   }
   std::string base = rel.substr(rel.find_last_of('/') + 1);
