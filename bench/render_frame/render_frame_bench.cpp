@@ -1,0 +1,103 @@
+// Draw calls and time per frame at 1280x720: the render test scene, and a town-sized field of
+// static buildings (merged by material) around it. Needs a display (DISPLAY=:99 with Xvfb).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+
+#include "runtime/core/engine.h"
+#include "runtime/core/game_object.h"
+#include "runtime/core/log.h"
+#include "runtime/core/scene.h"
+#include "runtime/gui/gui_module.h"
+#include "runtime/input/input_module.h"
+#include "runtime/render/mesh_filter.h"
+#include "runtime/render/mesh_renderer.h"
+#include "runtime/render/render_module.h"
+#include "runtime/render/render_settings.h"
+#include "runtime/render/screen.h"
+#include "test_scene.h"
+
+namespace {
+
+SDL_Window* gWindow = nullptr;
+
+void AddTown() {
+  // 3000 static blocks in 8 materials over 800 x 800 m, as a town's houses, kerbs and lamps.
+  std::vector<std::shared_ptr<rh::Material>> mats;
+  for (int i = 0; i < 8; ++i) {
+    auto m = std::make_shared<rh::Material>("standard");
+    m->SetColor(rh::Color(0.3f + 0.08f * i, 0.4f, 0.5f - 0.04f * i, 1));
+    mats.push_back(m);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    auto* go = rh::GameObject::Create("Block");
+    float x = static_cast<float>((i * 37) % 800) - 400, z = static_cast<float>((i * 53) % 800) - 380;
+    go->transform().SetPosition(rh::Vec3(x, 2, z));
+    go->transform().SetLocalScale(rh::Vec3(4 + i % 5, 4 + i % 3, 4 + i % 4));
+    go->AddComponent<rh::MeshFilter>()->SetMesh(rh::Mesh::Primitive(i % 7 ? "box" : "cylinder"));
+    auto* r = go->AddComponent<rh::MeshRenderer>();
+    r->SetSharedMaterial(mats[i % mats.size()]);
+    r->isStatic = true;
+  }
+}
+
+void Frame(benchmark::State& state, bool town, int quality) {
+  rh::Engine::ResetForTests();
+  rh::InstallInput(false);
+  rh::InstallRender(false);
+  rh::InstallGui(false);
+  rh::SetRenderTargetSize(1280, 720);
+  rh::SceneManager::SetBuilder(0, [town, quality] {
+    rh::testscene::Build();
+    if (town) AddTown();
+    rh::QualitySettings::SetQualityLevel(quality);
+  });
+  rh::SceneManager::LoadNow(0);
+  for (int i = 0; i < 3; ++i) {  // merge statics, upload meshes
+    rh::Engine::RunFrame(1.0f / 60);
+    SDL_GL_SwapWindow(gWindow);
+  }
+  for (auto _ : state) {
+    rh::Engine::RunFrame(1.0f / 60);
+    glFinish();
+    SDL_GL_SwapWindow(gWindow);
+  }
+  const rh::RenderStats& s = rh::LastRenderStats();
+  state.counters["drawCalls"] = s.drawCalls;
+  state.counters["triangles"] = static_cast<double>(s.triangles);
+  state.counters["staticBatches"] = s.staticBatches;
+  state.counters["batchedRenderers"] = s.batchedRenderers;
+}
+
+void BM_TestScene(benchmark::State& state) { Frame(state, false, static_cast<int>(state.range(0))); }
+void BM_TownScene(benchmark::State& state) { Frame(state, true, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_TestScene)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_TownScene)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rh::Log::SetQuiet(true);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "bench_render_frame needs a display: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  gWindow = SDL_CreateWindow("render_frame", 0, 0, 1280, 720, SDL_WINDOW_OPENGL);
+  SDL_GLContext ctx = gWindow ? SDL_GL_CreateContext(gWindow) : nullptr;
+  if (!ctx) {
+    std::fprintf(stderr, "bench_render_frame: no GL 3.3 context: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(0);
+  rh::Screen::SetSize(1280, 720);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
