@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/app/app.h"
+
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/mesh_data.h"
@@ -57,6 +59,7 @@ TEST(WorldContent, SamePlanSameBytesAsTheBuildWrote) {
 
 TEST(WorldContent, TheThreeScenesAndThePoleTemplateLoadWithoutErrors) {
   Paths::SetContent(RH_TEST_CONTENT_DIR);
+  InstallRuntime(true);  // every engine component type the scenes hold
   for (int index : {0, 1, 2}) {
     SCOPED_TRACE("scene " + std::to_string(index));
     LogCapture log;
@@ -64,12 +67,7 @@ TEST(WorldContent, TheThreeScenesAndThePoleTemplateLoadWithoutErrors) {
     EXPECT_GT(Scene::Current().objectCount(), 1u);
     for (const LogLine& l : log.Lines()) {
       EXPECT_NE(l.level, LogLevel::Error) << l.text;
-      // Until every component library is linked, only unknown types may be skipped.
-      if (l.level == LogLevel::Warning) {
-        bool skipped = l.text.find("unknown component type") != std::string::npos ||
-                       l.text.find("of unknown type") != std::string::npos;
-        EXPECT_TRUE(skipped) << l.text;
-      }
+      EXPECT_NE(l.level, LogLevel::Warning) << l.text;
     }
     ASSERT_NE(GameObject::FindWithTag("MainCamera"), nullptr);
     EXPECT_EQ(GameObject::FindGameObjectsWithTag("MainCamera").size(), 1u);

@@ -75,7 +75,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
   AppOptions o;
   *help = false;
   auto need = [&](size_t& i, const std::string& flag) -> const std::string* {
-    if (i + 1 >= args.size()) {
+    if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
       *error = flag + " needs a value";
       return nullptr;
     }

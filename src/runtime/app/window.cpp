@@ -65,7 +65,10 @@ int RunWindow(const AppOptions& o) {
   InstallRuntime(false);
   OpenInputDevices();
   Resized(win.window);
-  if (!StartScriptedInput(o)) return 2;
+  if (!StartScriptedInput(o)) {
+    Engine::Shutdown();  // releases GL objects while the context still exists
+    return 2;
+  }
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
