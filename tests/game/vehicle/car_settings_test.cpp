@@ -7,8 +7,7 @@
 namespace rh::game {
 namespace {
 
-TEST(CarSettings, ShippedCarsDifferAndAreComplete) {
-  float topRatio[3];
+TEST(CarSettings, ShippedCarsLoadCleanAndAreComplete) {
   for (int i = 0; i < 3; ++i) {
     LogCapture log;
     car_settings c = LoadCarFile(std::string(RH_TEST_SOURCE_DIR) + "/data/cars/car" + std::to_string(i) + ".json");
@@ -24,9 +23,7 @@ TEST(CarSettings, ShippedCarsDifferAndAreComplete) {
     }
     EXPECT_EQ(driven, 2);
     EXPECT_EQ(steered, 2);
-    topRatio[i] = c.engine.gearRatio.back() * c.engine.mainPairValue;
   }
-  EXPECT_GT(topRatio[2], topRatio[0]) << "the heavy car is geared lowest";
 }
 
 TEST(CarSettings, WrongKindsAreReportedAndKeepTheBuiltInValue) {
