@@ -410,10 +410,12 @@ struct GlRenderer::Impl {
     SetColor(sky["uTint"], m.GetColor("_Tint"));
     glUniform1f(sky["uBlend"], m.GetFloat("_Blend"));
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glBindVertexArray(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     ++stats.drawCalls;
@@ -520,18 +522,21 @@ struct GlRenderer::Impl {
     if (cubeFace) {
       static const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
       static const Vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
-      // Cube faces are addressed by world direction, so the view keeps the world's handedness.
+      // Cube faces are addressed by world direction, so the view keeps the world's handedness
+      // and front faces wind the other way on screen.
       view = glm::lookAt(camPos, camPos + dirs[face], ups[face]);
       proj = glm::perspective(glm::radians(90.0f), 1.0f, std::max(cam->nearClipPlane, 0.001f),
                               std::max(cam->farClipPlane, cam->nearClipPlane + 0.01f));
-      glFrontFace(GL_CW);
+      glFrontFace(GL_CCW);
     } else {
+      // The z flip of the view turns the world's clockwise fronts counter-clockwise... and GL's
+      // window y points up, so on screen they come out clockwise.
       view = cam->worldToCameraMatrix();
       float aspect = static_cast<float>(vw) / vh;
       proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)), aspect,
                               std::max(cam->nearClipPlane, 0.001f),
                               std::max(cam->farClipPlane, cam->nearClipPlane + 0.01f));
-      glFrontFace(GL_CCW);
+      glFrontFace(GL_CW);
     }
     Mat4 viewProj = proj * view;
     Frustum frustum(viewProj);
@@ -648,7 +653,7 @@ struct GlRenderer::Impl {
         // A mirrored object (negative scale) winds the other way round.
         bool mirrored = glm::determinant(Mat3(d.model)) < 0;
         if (mirrored != lastMirrored) {
-          glFrontFace(mirrored != cubeFace ? GL_CW : GL_CCW);
+          glFrontFace(mirrored != cubeFace ? GL_CCW : GL_CW);
           lastMirrored = mirrored;
         }
         glUniformMatrix3fv(surface["uNormalMat"], 1, GL_FALSE, &nm[0][0]);
@@ -673,7 +678,7 @@ struct GlRenderer::Impl {
         ++stats.drawCalls;
         stats.triangles += static_cast<int64_t>(g->ranges[d.submesh].second / 3);
       }
-      if (lastMirrored) glFrontFace(cubeFace ? GL_CW : GL_CCW);
+      if (lastMirrored) glFrontFace(cubeFace ? GL_CCW : GL_CW);
     };
     drawList(opaque);
     drawList(blended);
@@ -715,7 +720,7 @@ struct GlRenderer::Impl {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
-    glFrontFace(GL_CCW);
+    glFrontFace(GL_CCW);  // GL's default for whoever draws next
     glBindVertexArray(0);
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -108,8 +108,14 @@ unsigned Texture::GpuHandle() {
   if (!gl_) glGenTextures(1, &gl_);
   glBindTexture(GL_TEXTURE_2D, gl_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Rows go up bottom first, so texture coordinate (0, 0) is the picture's bottom left, as
+  // meshes and render textures expect; the GUI draws with v flipped.
+  std::vector<uint8_t> flipped(pixels_.size());
+  const size_t row = static_cast<size_t>(width_) * 4;
+  for (int y = 0; y < height_; ++y)
+    std::copy_n(&pixels_[static_cast<size_t>(height_ - 1 - y) * row], row, &flipped[y * row]);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               pixels_.data());
+               flipped.data());
   bool mips = filterMode == FilterMode::Trilinear;
   if (mips) glGenerateMipmap(GL_TEXTURE_2D);
   GLint mag = filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;

@@ -2,6 +2,7 @@
 // Pictures for materials and the GUI: from PNG files in the content folder, from PNG bytes, or
 // from pixels made in code. Pixels stay in memory (RGBA8, rows from the top) so the GUI and tests
 // can read them headless; the GPU copy is made the first time the renderer draws the texture.
+// Texture coordinates have (0, 0) at the bottom left of the picture.
 // Render textures (camera targets, mirrors, reflection cube maps) live on the GPU only.
 #include <cstdint>
 #include <memory>

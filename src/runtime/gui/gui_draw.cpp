@@ -1,0 +1,270 @@
+#include "runtime/gui/gui_draw.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <map>
+
+#include "runtime/core/files.h"
+#include "runtime/core/log.h"
+
+namespace rh::guidraw {
+
+namespace {
+ImFont* gFont = nullptr;
+bool gFrame = false;
+// Glyphs are baked at this size and scaled for other sizes.
+constexpr float kBakeSize = 48.0f;
+}  // namespace
+
+void EnsureContext() {
+  if (ImGui::GetCurrentContext()) return;
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  if (files::Exists(RH_GUI_FONT)) {
+    ImFontConfig cfg;
+    cfg.OversampleH = 1;
+    cfg.OversampleV = 1;
+    // Latin and Cyrillic: the game speaks English and Russian; plus the numero sign.
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2010, 0x205E,
+                                     0x2116, 0x2116, 0};
+    gFont = io.Fonts->AddFontFromFileTTF(RH_GUI_FONT, kBakeSize, &cfg, ranges);
+  }
+  if (!gFont) {
+    Log::Warning(std::string("GUI font ") + RH_GUI_FONT +
+                 " not found (install fonts-dejavu-core): Latin-only fallback");
+    ImFontConfig cfg;
+    cfg.SizePixels = 13;
+    gFont = io.Fonts->AddFontDefault(&cfg);
+  }
+  unsigned char* px;
+  int w, h;
+  io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+}
+
+void BeginFrame(int width, int height, float dt) {
+  EnsureContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(static_cast<float>(std::max(1, width)), static_cast<float>(std::max(1, height)));
+  io.DeltaTime = dt > 0 ? dt : 1.0f / 60.0f;
+  ImGui::NewFrame();
+  gFrame = true;
+}
+
+void EndFrame() {
+  if (!gFrame) return;
+  ImGui::Render();
+  gFrame = false;
+}
+
+ImDrawList* List() { return gFrame ? ImGui::GetBackgroundDrawList() : nullptr; }
+ImFont* Font() {
+  EnsureContext();
+  return gFont;
+}
+
+unsigned Col(const Color& c) {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
+                                               std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)));
+}
+Color Mul(const Color& a, const Color& b) { return Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a); }
+
+namespace {
+bool ParseHex(const std::string& s, Color* c) {
+  if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+  unsigned v[4] = {0, 0, 0, 255};
+  for (size_t i = 0; i < (s.size() - 1) / 2; ++i) {
+    char buf[3] = {s[1 + i * 2], s[2 + i * 2], 0};
+    char* end = nullptr;
+    v[i] = static_cast<unsigned>(std::strtoul(buf, &end, 16));
+    if (end != buf + 2) return false;
+  }
+  *c = Color(v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f);
+  return true;
+}
+bool NamedColor(const std::string& n, Color* c) {
+  static const std::map<std::string, Color> names = {
+      {"white", {1, 1, 1, 1}},      {"black", {0, 0, 0, 1}},     {"red", {1, 0, 0, 1}},
+      {"green", {0, 0.5f, 0, 1}},   {"blue", {0, 0, 1, 1}},      {"yellow", {1, 0.92f, 0.016f, 1}},
+      {"orange", {1, 0.65f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+      {"cyan", {0, 1, 1, 1}},       {"magenta", {1, 0, 1, 1}}, {"lime", {0, 1, 0, 1}}};
+  auto it = names.find(n);
+  if (it == names.end()) return false;
+  *c = it->second;
+  return true;
+}
+}  // namespace
+
+std::vector<Run> ParseRich(const std::string& text) {
+  std::vector<Run> runs(1);
+  std::vector<Color> stack;
+  size_t i = 0;
+  auto current = [&] {
+    Run r;
+    if (!stack.empty()) r.color = stack.back(), r.colored = true;
+    return r;
+  };
+  while (i < text.size()) {
+    if (text[i] == '<') {
+      size_t close = text.find('>', i);
+      if (close != std::string::npos) {
+        std::string tag = text.substr(i + 1, close - i - 1);
+        bool known = true;
+        Color c;
+        if (tag.rfind("color=", 0) == 0) {
+          std::string v = tag.substr(6);
+          if (!v.empty() && v.front() == '"' && v.back() == '"' && v.size() >= 2) v = v.substr(1, v.size() - 2);
+          if (ParseHex(v, &c) || NamedColor(v, &c)) stack.push_back(c);
+          else known = false;
+        } else if (tag == "/color") {
+          if (!stack.empty()) stack.pop_back();
+        } else if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i" || tag == "/size" ||
+                   tag.rfind("size=", 0) == 0) {
+        } else {
+          known = false;
+        }
+        if (known) {
+          runs.push_back(current());
+          i = close + 1;
+          continue;
+        }
+      }
+    }
+    runs.back().text += text[i++];
+  }
+  std::erase_if(runs, [](const Run& r) { return r.text.empty(); });
+  return runs;
+}
+
+std::vector<TextLine> Layout(const std::string& text, float size, float wrapWidth) {
+  std::vector<TextLine> lines;
+  ImFont* f = Font();
+  float scale = size / f->FontSize;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    size_t lineEnd = end > start && text[end - 1] == '\r' ? end - 1 : end;
+    const char* b = text.data() + start;
+    const char* e = text.data() + lineEnd;
+    if (wrapWidth > 0) {
+      while (true) {
+        const char* wrap = f->CalcWordWrapPositionA(scale, b, e, wrapWidth);
+        if (wrap == b && b < e) wrap = b + 1;  // a single glyph wider than the width
+        float w = f->CalcTextSizeA(size, FLT_MAX, 0, b, wrap).x;
+        std::string line(b, wrap);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back({line, f->CalcTextSizeA(size, FLT_MAX, 0, line.c_str()).x});
+        (void)w;
+        b = wrap;
+        while (b < e && (*b == ' ' || *b == '\t')) ++b;
+        if (b >= e) break;
+      }
+    } else {
+      lines.push_back({std::string(b, e), f->CalcTextSizeA(size, FLT_MAX, 0, b, e).x});
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+Vec2 Measure(const std::string& text, float size, float wrapWidth) {
+  auto lines = Layout(text, size, wrapWidth);
+  float w = 0;
+  for (auto& l : lines) w = std::max(w, l.width);
+  return Vec2(w, size * static_cast<float>(lines.size()));
+}
+
+void Text(const Rect& r, const std::string& text, float size, TextAnchor align, bool wrap,
+          float padding, const Color& color, bool rich) {
+  if (text.empty() || size <= 0) return;
+  std::vector<Run> runs = rich ? ParseRich(text) : std::vector<Run>{Run{text, color, false}};
+  std::string plain;
+  for (auto& run : runs) plain += run.text;
+  bool multiColour = runs.size() > 1;
+  Rect in(r.x + padding, r.y + padding, std::max(0.0f, r.width - 2 * padding),
+          std::max(0.0f, r.height - 2 * padding));
+  // Coloured runs are laid out on their own lines only where the text breaks them.
+  auto lines = Layout(plain, size, wrap && !multiColour ? in.width : 0);
+  float total = size * static_cast<float>(lines.size());
+  int col = static_cast<int>(align) % 3, row = static_cast<int>(align) / 3;
+  float y = row == 0 ? in.y : row == 1 ? in.y + (in.height - total) * 0.5f : in.yMax() - total;
+  ImDrawList* dl = List();
+  if (!dl) return;
+  ImFont* f = Font();
+  size_t runIndex = 0, runOffset = 0;
+  for (auto& line : lines) {
+    float x = col == 0 ? in.x : col == 1 ? in.x + (in.width - line.width) * 0.5f : in.xMax() - line.width;
+    ImVec2 pos(std::floor(x), std::floor(y));
+    if (!multiColour) {
+      dl->AddText(f, size, pos, Col(color), line.text.c_str(), line.text.c_str() + line.text.size());
+    } else {
+      // Walk the runs over this line's characters.
+      size_t left = line.text.size();
+      while (left > 0 && runIndex < runs.size()) {
+        const Run& run = runs[runIndex];
+        size_t take = std::min(left, run.text.size() - runOffset);
+        const char* b = run.text.c_str() + runOffset;
+        size_t nlAt = std::string_view(b, take).find('\n');
+        if (nlAt != std::string::npos) take = nlAt;
+        Color c = run.colored ? Color(run.color.r, run.color.g, run.color.b, run.color.a * color.a) : color;
+        dl->AddText(f, size, pos, Col(c), b, b + take);
+        pos.x += f->CalcTextSizeA(size, FLT_MAX, 0, b, b + take).x;
+        left -= take;
+        runOffset += take;
+        if (runOffset >= run.text.size()) ++runIndex, runOffset = 0;
+        if (nlAt != std::string::npos) break;
+      }
+      // Skip the line break in the runs.
+      if (runIndex < runs.size() && runOffset < runs[runIndex].text.size() &&
+          runs[runIndex].text[runOffset] == '\n')
+        ++runOffset;
+      if (runIndex < runs.size() && runOffset >= runs[runIndex].text.size()) ++runIndex, runOffset = 0;
+    }
+    y += size;
+  }
+}
+
+void Fill(const Rect& r, const Color& c, float rounding) {
+  if (auto* dl = List(); dl && c.a > 0)
+    dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), Col(c), rounding);
+}
+void Frame(const Rect& r, const Color& c, float rounding) {
+  if (auto* dl = List(); dl && c.a > 0)
+    dl->AddRect(ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), Col(c), rounding, 0, 2.0f);
+}
+void Image(const Rect& r, Texture* t, Vec2 uv0, Vec2 uv1, const Color& tint) {
+  auto* dl = List();
+  if (!dl || !t) return;
+  ImTextureID id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t->GpuHandle()));
+  dl->AddImage(id, ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ImVec2(uv0.x, uv0.y),
+               ImVec2(uv1.x, uv1.y), Col(tint));
+}
+
+void PushClip(const Rect& r) {
+  if (auto* dl = List()) dl->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), true);
+}
+void PopClip() {
+  if (auto* dl = List()) dl->PopClipRect();
+}
+
+int VertexCount() {
+  auto* dl = List();
+  return dl ? dl->VtxBuffer.Size : 0;
+}
+void TransformSince(int start, const Mat3& m) {
+  auto* dl = List();
+  if (!dl) return;
+  for (int i = start; i < dl->VtxBuffer.Size; ++i) {
+    ImVec2& p = dl->VtxBuffer[i].pos;
+    Vec3 q = m * Vec3(p.x, p.y, 1);
+    p = ImVec2(q.x, q.y);
+  }
+}
+
+}  // namespace rh::guidraw

@@ -1,0 +1,472 @@
+#include "runtime/gui/retained.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "runtime/core/game_object.h"
+#include "runtime/core/log.h"
+#include "runtime/core/scene.h"
+#include "runtime/core/time.h"
+#include "runtime/gui/canvas.h"
+#include "runtime/gui/graphic.h"
+#include "runtime/gui/gui_draw.h"
+#include "runtime/gui/rect_transform.h"
+#include "runtime/gui/widgets.h"
+#include "runtime/input/input.h"
+#include "runtime/render/screen.h"
+
+namespace rh {
+
+// --- Canvas and RectTransform ---
+
+float Canvas::scaleFactor() const {
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+  float w = std::log2(Screen::width() / referenceResolution.x);
+  float h = std::log2(Screen::height() / referenceResolution.y);
+  return std::pow(2.0f, w + (h - w) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
+}
+
+bool RectTransform::ContainsScreenPoint(Vec2 p) const {
+  if (std::abs(glm::determinant(toScreen_)) < 1e-9f) return false;
+  Vec3 l = glm::inverse(toScreen_) * Vec3(p, 1);
+  Rect r = rect();
+  return l.x >= r.x && l.x <= r.xMax() && l.y >= r.y && l.y <= r.yMax();
+}
+
+void RectTransform::GetScreenCorners(Vec2 out[4]) const {
+  Rect r = rect();
+  Vec2 c[4] = {{r.x, r.y}, {r.x, r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.y}};
+  for (int i = 0; i < 4; ++i) out[i] = Vec2(toScreen_ * Vec3(c[i], 1));
+}
+
+// --- events ---
+
+namespace {
+std::map<std::pair<std::string, std::string>, UiMethods::Method>& Methods() {
+  static std::map<std::pair<std::string, std::string>, UiMethods::Method> m;
+  return m;
+}
+}  // namespace
+
+void UiMethods::Register(const std::string& type, const std::string& method,
+                         std::function<void(Component&)> fn) {
+  Methods()[{type, method}] = [f = std::move(fn)](Component& c, const std::string&) { f(c); };
+}
+void UiMethods::RegisterWithText(const std::string& type, const std::string& method, Method fn) {
+  Methods()[{type, method}] = std::move(fn);
+}
+const UiMethods::Method* UiMethods::Find(const std::string& type, const std::string& method) {
+  auto it = Methods().find({type, method});
+  return it == Methods().end() ? nullptr : &it->second;
+}
+
+void UiEvent::Invoke(const std::string& arg) const {
+  for (const UiCall& c : calls) {
+    GameObject* go = c.target.get();
+    Component* comp = go ? FindComponentByTypeName(go, c.type) : nullptr;
+    const UiMethods::Method* m = UiMethods::Find(c.type, c.method);
+    if (!comp || !m) {
+      Log::Warning("UI event: no " + c.type + "." + c.method + " on " +
+                   (go ? go->name() : std::string("a missing object")));
+      continue;
+    }
+    (*m)(*comp, arg);
+  }
+  auto listeners = listeners_;  // a listener may change the list
+  for (auto& l : listeners) l(arg);
+}
+
+bool FieldCodec<UiEvent>::Read(const nlohmann::json& v, UiEvent& out, FieldContext& ctx) {
+  if (!v.is_array()) return false;
+  out.calls.clear();
+  out.calls.resize(v.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    const auto& e = v[i];
+    if (!e.is_object() || !e.contains("type") || !e["type"].is_string() || !e.contains("method") ||
+        !e["method"].is_string()) {
+      ctx.Warn("event " + std::to_string(i) + " needs \"type\" and \"method\"");
+      continue;
+    }
+    out.calls[i].type = e["type"];
+    out.calls[i].method = e["method"];
+    nlohmann::json target = e.contains("target") ? e["target"] : nlohmann::json(".");
+    Ref<GameObject>* slot = &out.calls[i].target;
+    FieldContext* c = &ctx;
+    ctx.Defer([slot, target, c] {
+      GameObject* go = c->ResolveObject(target);
+      if (!go) c->Warn("event target " + target.dump() + " names no object");
+      *slot = go;
+    });
+  }
+  return true;
+}
+
+// --- widgets ---
+
+void Button::Click() {
+  if (interactable && isActiveAndEnabled()) onClick.Invoke();
+}
+
+namespace {
+// Characters of UTF-8 text.
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+std::string Utf8Prefix(const std::string& s, size_t chars) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (n == chars) return s.substr(0, i);
+      ++n;
+    }
+  }
+  return s;
+}
+void PopUtf8(std::string& s) {
+  while (!s.empty()) {
+    unsigned char c = static_cast<unsigned char>(s.back());
+    s.pop_back();
+    if ((c & 0xC0) != 0x80) break;
+  }
+}
+}  // namespace
+
+std::string InputField::Filter(const std::string& t) const {
+  std::string out;
+  if (contentType == IntegerNumber || contentType == DecimalNumber) {
+    bool dot = false;
+    for (char c : t) {
+      if (std::isdigit(static_cast<unsigned char>(c))) out += c;
+      else if (c == '-' && out.empty()) out += c;
+      else if (c == '.' && contentType == DecimalNumber && !dot) out += c, dot = true;
+    }
+  } else {
+    for (char c : t)
+      if (c != '\n' && c != '\r') out += c;
+  }
+  if (characterLimit > 0 && Utf8Length(out) > static_cast<size_t>(characterLimit))
+    out = Utf8Prefix(out, characterLimit);
+  return out;
+}
+
+void InputField::SetText(const std::string& t) {
+  std::string f = Filter(t);
+  if (f == text) return;
+  text = f;
+  onValueChanged.Invoke(text);
+}
+
+void InputField::Focus() {
+  if (interactable) focused_ = true;
+}
+void InputField::EndEdit() {
+  if (!focused_) return;
+  focused_ = false;
+  onEndEdit.Invoke(text);
+}
+
+void InputField::TakeTyping() {
+  if (!focused_) return;
+  std::string t = text;
+  if (Input::GetKeyDown(Key::Backspace)) PopUtf8(t);
+  t += Input::inputString();
+  SetText(t);
+  if (Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::KeypadEnter)) EndEdit();
+}
+
+void InputField::LateUpdate() {
+  if (Text* tc = textComponent.get()) {
+    bool caret = focused_ && std::fmod(Time::RealSinceStart(), 1.0) < 0.5;
+    tc->text = text + (caret ? "|" : "");
+  }
+  if (GameObject* ph = placeholder.get()) {
+    bool show = text.empty() && !focused_;
+    if (ph->activeSelf() != show) ph->SetActive(show);
+  }
+}
+
+void ScrollRect::ScrollBy(Vec2 delta) {
+  RectTransform* c = content.get();
+  auto* view = gameObject()->GetComponent<RectTransform>();
+  if (!c || !view) return;
+  if (!horizontal) delta.x = 0;
+  if (!vertical) delta.y = 0;
+  Vec2 p = c->anchoredPosition + delta;
+  // Keep the content covering the view: it moves at most by how much larger it is.
+  Vec2 extra = glm::max(c->size() - view->size(), Vec2(0));
+  // Content anchored at the top moves up (y > 0) to show what is below.
+  p.x = std::clamp(p.x, -extra.x, 0.0f);
+  p.y = std::clamp(p.y, 0.0f, extra.y);
+  c->SetAnchoredPosition(p);
+}
+
+// --- layout, drawing, input ---
+
+namespace retained {
+
+namespace {
+
+Mat3 Translate(Vec2 t) {
+  Mat3 m(1);
+  m[2] = Vec3(t, 1);
+  return m;
+}
+Mat3 Scale(Vec2 s) {
+  Mat3 m(1);
+  m[0][0] = s.x;
+  m[1][1] = s.y;
+  return m;
+}
+
+// 2D part of the Transform's local rotation and scale.
+Mat3 LocalRotScale(const Transform& t) {
+  Vec3 x = t.localRotation() * kRight;
+  float a = std::atan2(x.y, x.x);
+  Mat3 r(1);
+  r[0] = Vec3(std::cos(a), std::sin(a), 0);
+  r[1] = Vec3(-std::sin(a), std::cos(a), 0);
+  Vec3 s = t.localScale();
+  return r * Scale(Vec2(s.x, s.y));
+}
+
+struct Node {
+  GameObject* go;
+  RectTransform* rt;
+  int depth;
+};
+
+// Canvases with no canvas above them, in drawing order.
+std::vector<Canvas*> RootCanvases() {
+  auto all = GameObject::FindObjectsOfType<Canvas>();
+  std::erase_if(all, [](Canvas* c) {
+    if (!c->enabled()) return true;
+    Transform* p = c->transform().parent();
+    return p && p->gameObject()->GetComponentInParent<Canvas>();
+  });
+  std::stable_sort(all.begin(), all.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return all;
+}
+
+void LayoutChildren(GameObject* parent, Vec2 psize, Vec2 ppivot, const Mat3& pm) {
+  for (Transform* ct : parent->transform().children()) {
+    GameObject* go = ct->gameObject();
+    if (!go->activeSelf()) continue;
+    auto* rt = go->GetComponent<RectTransform>();
+    if (!rt) {
+      // A plain object passes its parent's rectangle through.
+      LayoutChildren(go, psize, ppivot, pm);
+      continue;
+    }
+    Vec2 pmin = -ppivot * psize;
+    Vec2 amin = pmin + rt->anchorMin * psize, amax = pmin + rt->anchorMax * psize;
+    Vec2 size = glm::max(amax - amin + rt->sizeDelta, Vec2(0));
+    Vec2 at = amin + (amax - amin) * rt->pivot + rt->anchoredPosition;
+    Mat3 m = pm * Translate(at) * LocalRotScale(*ct);
+    rt->SetLayout(size, m);
+    LayoutChildren(go, size, rt->pivot, m);
+  }
+}
+
+// Maps y-down box units (0..w, 0..h) of an element to GUI pixels (y down).
+Mat3 BoxToGui(const RectTransform& rt) {
+  Vec2 s = rt.size();
+  Mat3 box(1);
+  box[0] = Vec3(1, 0, 0);
+  box[1] = Vec3(0, -1, 0);
+  box[2] = Vec3(-rt.pivot.x * s.x, (1 - rt.pivot.y) * s.y, 1);
+  Mat3 flip(1);
+  flip[1][1] = -1;
+  flip[2] = Vec3(0, static_cast<float>(Screen::height()), 1);
+  return flip * rt.localToScreen() * box;
+}
+
+Rect ScreenBoundsGui(const RectTransform& rt) {
+  Vec2 c[4];
+  rt.GetScreenCorners(c);
+  Vec2 mn = c[0], mx = c[0];
+  for (auto& p : c) mn = glm::min(mn, p), mx = glm::max(mx, p);
+  float h = static_cast<float>(Screen::height());
+  return Rect(mn.x, h - mx.y, mx.x - mn.x, mx.y - mn.y);
+}
+
+void DrawTree(GameObject* go) {
+  auto* rt = go->GetComponent<RectTransform>();
+  if (rt) {
+    for (auto& c : go->components()) {
+      auto* g = dynamic_cast<Graphic*>(c.get());
+      if (!g || !g->enabled()) continue;
+      if (auto* m = go->GetComponent<Mask>(); m && !m->showMaskGraphic) continue;
+      int start = guidraw::VertexCount();
+      g->Draw(Rect(0, 0, rt->size().x, rt->size().y), Color(1, 1, 1, 1));
+      guidraw::TransformSince(start, BoxToGui(*rt));
+    }
+  }
+  auto* mask = go->GetComponent<Mask>();
+  bool clip = rt && mask && mask->enabled();
+  if (clip) guidraw::PushClip(ScreenBoundsGui(*rt));
+  for (Transform* ct : go->transform().children())
+    if (ct->gameObject()->activeSelf()) DrawTree(ct->gameObject());
+  if (clip) guidraw::PopClip();
+}
+
+// Elements under a screen point, topmost first (drawing order reversed), honouring masks.
+void CollectHits(GameObject* go, Vec2 p, std::vector<GameObject*>& out) {
+  auto* rt = go->GetComponent<RectTransform>();
+  if (rt) {
+    if (auto* m = go->GetComponent<Mask>(); m && m->enabled() && !rt->ContainsScreenPoint(p))
+      return;
+    for (auto& c : go->components())
+      if (auto* g = dynamic_cast<Graphic*>(c.get());
+          g && g->enabled() && g->raycastTarget && rt->ContainsScreenPoint(p)) {
+        out.push_back(go);
+        break;
+      }
+  }
+  for (Transform* ct : go->transform().children())
+    if (ct->gameObject()->activeSelf()) CollectHits(ct->gameObject(), p, out);
+}
+
+GameObject* TopHit(Vec2 p) {
+  auto canvases = RootCanvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    std::vector<GameObject*> hits;
+    CollectHits((*it)->gameObject(), p, hits);
+    if (!hits.empty()) return hits.back();
+  }
+  return nullptr;
+}
+
+template <class T>
+T* InParents(GameObject* go) {
+  for (Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
+    if (auto* c = t->gameObject()->GetComponent<T>(); c && c->enabled()) return c;
+  return nullptr;
+}
+
+struct Press {
+  Ref<Button> button;
+  Ref<InputField> field;
+  Ref<ScrollRect> scroll;
+  Vec2 start{0};
+  bool dragging = false;
+};
+std::map<int, Press>& Presses() {
+  static std::map<int, Press> p;
+  return p;
+}
+Ref<InputField>& Focused() {
+  static Ref<InputField> f;
+  return f;
+}
+
+}  // namespace
+
+void Layout() {
+  for (Canvas* c : RootCanvases()) {
+    float k = c->scaleFactor();
+    Vec2 screen(Screen::width(), Screen::height());
+    Vec2 size = screen / k;
+    Mat3 m = Translate(screen * 0.5f) * Scale(Vec2(k));
+    if (auto* rt = c->gameObject()->GetComponent<RectTransform>()) {
+      rt->pivot = Vec2(0.5f);
+      rt->SetLayout(size, m);
+    }
+    LayoutChildren(c->gameObject(), size, Vec2(0.5f), m);
+  }
+}
+
+void ProcessInput() {
+  Layout();
+  auto& presses = Presses();
+  for (const Touch& t : Input::touches()) {
+    if (t.phase == TouchPhase::Began) {
+      Press p;
+      p.start = t.position;
+      GameObject* hit = TopHit(t.position);
+      p.button = InParents<Button>(hit);
+      p.field = InParents<InputField>(hit);
+      p.scroll = InParents<ScrollRect>(hit);
+      if (Button* b = p.button.get(); b && b->interactable) b->SetPressed(true);
+      // A touch anywhere but the focused field ends its editing.
+      if (InputField* f = Focused().get(); f && f != p.field.get()) f->EndEdit();
+      presses[t.fingerId] = p;
+      continue;
+    }
+    auto it = presses.find(t.fingerId);
+    if (it == presses.end()) continue;
+    Press& p = it->second;
+    if (ScrollRect* s = p.scroll.get()) {
+      if (!p.dragging && glm::length(t.position - p.start) > 10) p.dragging = true;
+      if (p.dragging && t.deltaPosition != Vec2(0)) {
+        float k = 1;
+        if (auto* c = s->gameObject()->GetComponentInParent<Canvas>()) k = c->scaleFactor();
+        s->ScrollBy(t.deltaPosition / k);
+      }
+    }
+    if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
+      Button* b = p.button.get();
+      if (b) b->SetPressed(false);
+      if (t.phase == TouchPhase::Ended && !p.dragging) {
+        GameObject* hit = TopHit(t.position);
+        if (b && InParents<Button>(hit) == b && b->interactable && b->isActiveAndEnabled())
+          b->onClick.Invoke();
+        if (InputField* f = p.field.get(); f && InParents<InputField>(hit) == f && f->interactable) {
+          f->Focus();
+          Focused() = f;
+        }
+      }
+      presses.erase(it);
+    }
+  }
+  if (Vec2 wheel = Input::mouseScrollDelta(); wheel != Vec2(0)) {
+    Vec2 m = Input::mousePosition();
+    if (ScrollRect* s = InParents<ScrollRect>(TopHit(m)))
+      s->ScrollBy(Vec2(-wheel.x, -wheel.y) * s->scrollSensitivity);
+  }
+  if (InputField* f = Focused().get()) {
+    if (!f->isActiveAndEnabled()) f->EndEdit();
+    f->TakeTyping();
+    if (!f->isFocused()) Focused() = nullptr;
+  }
+}
+
+void Draw() {
+  Layout();
+  for (Canvas* c : RootCanvases()) DrawTree(c->gameObject());
+}
+
+void Reset() {
+  Presses().clear();
+  Focused() = nullptr;
+}
+
+}  // namespace retained
+
+// --- graphics ---
+
+void Text::Draw(const Rect& box, const Color& tint) {
+  guidraw::Text(box, text, static_cast<float>(fontSize), alignment, wordWrap, 0,
+                guidraw::Mul(color, tint), richText);
+}
+
+void Image::Draw(const Rect& box, const Color& tint) {
+  Color c = guidraw::Mul(color, tint);
+  if (sprite) guidraw::Image(box, sprite.get(), Vec2(0, 1), Vec2(1, 0), c);
+  else guidraw::Fill(box, c);
+}
+
+void RawImage::Draw(const Rect& box, const Color& tint) {
+  if (!texture) {
+    guidraw::Fill(box, guidraw::Mul(color, tint));
+    return;
+  }
+  // The box's top left shows the rectangle's top left (v grows upwards).
+  guidraw::Image(box, texture.get(), Vec2(uvRect.x, uvRect.y + uvRect.height),
+                 Vec2(uvRect.x + uvRect.width, uvRect.y), guidraw::Mul(color, tint));
+}
+
+}  // namespace rh
