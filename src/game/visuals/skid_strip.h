@@ -2,6 +2,7 @@
 // The geometry of skid marks: one quad per skidding frame across the tyre's contact line, each
 // quad starting where the previous one ended so that a skid leaves one continuous strip.
 #include <array>
+#include <cstdint>
 
 #include "runtime/core/math.h"
 #include "runtime/core/mesh_data.h"
@@ -26,7 +27,7 @@ class SkidStrip {
   // (0, 0), (0, 1), (1, 1), normals from the triangles (`up` where the quad has no area yet).
   static MeshData Mesh(const std::array<Vec3, 4>& corners, const Vec3& up);
 
-  int skidding = 0;                      // 1 while the strip continues
+  int32_t skidding = 0;                   // 1 while the strip continues
   std::array<Vec3, 2> lastPos{Vec3(0), Vec3(0)};  // left and right end of the last front edge
 };
 
