@@ -1,0 +1,64 @@
+#pragma once
+// Triangle geometry the renderer draws: from mesh files, built-in primitives, or built in code
+// (skid marks). One sub-mesh per material of its renderer. Front faces wind clockwise seen from
+// the front, so MeshData::ComputeNormals points normals outwards; back faces are not drawn.
+#include <memory>
+#include <string>
+
+#include "runtime/core/mesh_data.h"
+
+namespace rh {
+
+class Mesh {
+ public:
+  Mesh() = default;
+  explicit Mesh(MeshData data, std::string name = "");
+  ~Mesh();
+  Mesh(const Mesh&) = delete;
+  Mesh& operator=(const Mesh&) = delete;
+
+  // "meshes/x.mesh" from the content folder, or "primitive:box|plane|quad|cylinder|sphere".
+  // Shared by everybody who asks for the same name. A missing or damaged file gives an error
+  // line and an empty mesh (never nullptr).
+  static std::shared_ptr<Mesh> Load(const std::string& name);
+  // Unit primitives centred on the origin: box 1x1x1; plane 10x10 in x-z facing up; quad 1x1 in
+  // x-y facing -z (towards a camera looking along +z); cylinder height 2, radius 0.5; sphere
+  // radius 0.5. nullptr for an unknown kind.
+  static std::shared_ptr<Mesh> Primitive(const std::string& kind);
+  static void ClearCache();
+
+  const std::string& name() const { return name_; }
+  const MeshData& data() const { return data_; }
+  // Changes the geometry; the GPU copy follows at the next draw.
+  MeshData& EditData() {
+    ++version_;
+    boundsValid_ = false;
+    return data_;
+  }
+  void SetData(MeshData d);
+  void RecalculateNormals() { EditData().ComputeNormals(); }
+  size_t submeshCount() const { return data_.submeshes.size(); }
+  // Local bounding box.
+  Vec3 boundsMin() const;
+  Vec3 boundsMax() const;
+  uint64_t version() const { return version_; }
+
+  // --- renderer side ---
+  struct Gpu {
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    std::vector<std::pair<size_t, size_t>> ranges;  // per sub-mesh: first index, count
+  };
+  // Uploads if needed; nullptr without a GL context.
+  const Gpu* Upload();
+
+ private:
+  void Bounds() const;
+  std::string name_;
+  MeshData data_;
+  uint64_t version_ = 1, uploaded_ = 0;
+  mutable bool boundsValid_ = false;
+  mutable Vec3 min_{0}, max_{0};
+  Gpu gpu_;
+};
+
+}  // namespace rh

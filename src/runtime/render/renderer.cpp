@@ -1,0 +1,771 @@
+#include "runtime/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "runtime/core/game_object.h"
+#include "runtime/core/log.h"
+#include "runtime/core/scene.h"
+#include "runtime/core/time.h"
+#include "runtime/render/camera.h"
+#include "runtime/render/gpu.h"
+#include "runtime/render/lens_flare.h"
+#include "runtime/render/light.h"
+#include "runtime/render/mesh_filter.h"
+#include "runtime/render/mesh_renderer.h"
+#include "runtime/render/particle_system.h"
+#include "runtime/render/render_settings.h"
+#include "runtime/render/shaders.h"
+
+namespace rh {
+
+namespace {
+
+GLuint Compile(GLenum type, const char* src, const char* what) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log::Error(std::string("Shader ") + what + " does not compile: " + log);
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, const char* what) {
+  GLuint p = glCreateProgram();
+  GLuint a = Compile(GL_VERTEX_SHADER, vs, what), b = Compile(GL_FRAGMENT_SHADER, fs, what);
+  glAttachShader(p, a);
+  glAttachShader(p, b);
+  glLinkProgram(p);
+  glDeleteShader(a);
+  glDeleteShader(b);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    Log::Error(std::string("Shader ") + what + " does not link: " + log);
+  }
+  return p;
+}
+
+// Uniform locations looked up once per program.
+struct Program {
+  GLuint id = 0;
+  std::map<std::string, GLint> loc;
+  GLint operator[](const char* name) {
+    auto it = loc.find(name);
+    if (it != loc.end()) return it->second;
+    return loc[name] = glGetUniformLocation(id, name);
+  }
+};
+
+void SetColor(GLint l, const Color& c) { glUniform4f(l, c.r, c.g, c.b, c.a); }
+
+struct Sphere {
+  Vec3 c{0};
+  float r = 0;
+};
+
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& vp) {
+    Mat4 m = glm::transpose(vp);
+    planes[0] = m[3] + m[0];
+    planes[1] = m[3] - m[0];
+    planes[2] = m[3] + m[1];
+    planes[3] = m[3] - m[1];
+    planes[4] = m[3] + m[2];
+    planes[5] = m[3] - m[2];
+    for (auto& p : planes) p /= glm::length(Vec3(p));
+  }
+  bool Visible(const Sphere& s) const {
+    for (auto& p : planes)
+      if (glm::dot(Vec3(p), s.c) + p.w < -s.r) return false;
+    return true;
+  }
+};
+
+Sphere WorldBounds(const Mesh& mesh, const Mat4& model) {
+  Vec3 mn = mesh.boundsMin(), mx = mesh.boundsMax();
+  Vec3 c = Vec3(model * Vec4((mn + mx) * 0.5f, 1));
+  Vec3 h = (mx - mn) * 0.5f;
+  float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])),
+        sz = glm::length(Vec3(model[2]));
+  return {c, glm::length(Vec3(h.x * sx, h.y * sy, h.z * sz))};
+}
+
+struct DrawItem {
+  Mesh* mesh;
+  size_t submesh;
+  Material* material;
+  Mat4 model;
+  Sphere bounds;
+  int layer;
+  bool receiveShadows;
+  float distance;
+};
+
+struct LiveLight {
+  Vec3 pos, dir;
+  Color color;  // times intensity
+  float range, cosHalf;
+  int type, mask;
+};
+
+struct Target {
+  GLuint fbo = 0, color = 0, depth = 0;
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  int w = 0, h = 0, samples = 0;
+  void Free() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteTextures(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    if (msFbo) glDeleteFramebuffers(1, &msFbo);
+    if (msColor) glDeleteRenderbuffers(1, &msColor);
+    if (msDepth) glDeleteRenderbuffers(1, &msDepth);
+    *this = Target{};
+  }
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  Program surface, depth, sky;
+  GLint lightLoc[4][3] = {};
+  GLuint skyVao = 0, dynVao = 0, dynVbo = 0;
+  GLuint shadowTex = 0, shadowFbo = 0;
+  int shadowSize = 0;
+  Target target;
+  int windowW = 1280, windowH = 720;
+  RenderStats stats;
+  StaticBatches* batches = nullptr;
+
+  // Gathered once per frame.
+  int64_t gatheredFrame = -1;
+  struct Dyn {
+    MeshRenderer* r;
+    Mesh* mesh;
+    Mat4 model;
+    Sphere bounds;
+    int layer;
+  };
+  std::vector<Dyn> dynamics;
+  std::vector<LiveLight> lights;
+  LiveLight sun{};
+  bool haveSun = false, sunShadows = false;
+  std::vector<ParticleSystem*> particles;
+  std::vector<LensFlare*> flares;
+
+  bool Init() {
+    surface.id = Link(shaders::kSurfaceVs, shaders::kSurfaceFs, "surface");
+    depth.id = Link(shaders::kDepthVs, shaders::kDepthFs, "depth");
+    sky.id = Link(shaders::kSkyVs, shaders::kSkyFs, "sky");
+    glGenVertexArrays(1, &skyVao);
+    glGenVertexArrays(1, &dynVao);
+    glGenBuffers(1, &dynVbo);
+    glBindVertexArray(dynVao);
+    glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
+    const GLsizei stride = 12 * sizeof(float);
+    const int sizes[4] = {3, 3, 2, 4};
+    size_t off = 0;
+    for (int a = 0; a < 4; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(off * sizeof(float)));
+      off += sizes[a];
+    }
+    glBindVertexArray(0);
+    glUseProgram(surface.id);
+    glUniform1i(surface["uTex"], 0);
+    glUniform1i(surface["uShadowMap"], 1);
+    glUniform1i(surface["uCube"], 2);
+    for (int i = 0; i < 4; ++i) {
+      std::string idx = "[" + std::to_string(i) + "]";
+      lightLoc[i][0] = glGetUniformLocation(surface.id, ("uLightPos" + idx).c_str());
+      lightLoc[i][1] = glGetUniformLocation(surface.id, ("uLightColor" + idx).c_str());
+      lightLoc[i][2] = glGetUniformLocation(surface.id, ("uLightDir" + idx).c_str());
+    }
+    glUseProgram(0);
+    return surface.id && depth.id && sky.id;
+  }
+
+  void Free() {
+    target.Free();
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteVertexArrays(1, &skyVao);
+    glDeleteVertexArrays(1, &dynVao);
+    glDeleteBuffers(1, &dynVbo);
+    glDeleteProgram(surface.id);
+    glDeleteProgram(depth.id);
+    glDeleteProgram(sky.id);
+  }
+
+  void EnsureTarget() {
+    float scale = QualitySettings::resolutionScale();
+    int w = std::max(1, static_cast<int>(windowW * scale)),
+        h = std::max(1, static_cast<int>(windowH * scale));
+    int samples = QualitySettings::antiAliasing();
+    if (target.fbo && target.w == w && target.h == h && target.samples == samples) return;
+    target.Free();
+    target.w = w, target.h = h, target.samples = samples;
+    glGenTextures(1, &target.color);
+    glBindTexture(GL_TEXTURE_2D, target.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glGenRenderbuffers(1, &target.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glGenFramebuffers(1, &target.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+    if (samples > 0) {
+      glGenRenderbuffers(1, &target.msColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, target.msColor);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+      glGenRenderbuffers(1, &target.msDepth);
+      glBindRenderbuffer(GL_RENDERBUFFER, target.msDepth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+      glGenFramebuffers(1, &target.msFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, target.msFbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                target.msColor);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                target.msDepth);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("Anti-aliasing is not available here: drawing without it");
+        glDeleteFramebuffers(1, &target.msFbo);
+        target.msFbo = 0;
+      }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void EnsureShadowMap(int size) {
+    if (shadowTex && shadowSize == size) return;
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+    shadowSize = size;
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void Gather() {
+    if (gatheredFrame == Time::FrameCount()) return;
+    gatheredFrame = Time::FrameCount();
+    dynamics.clear();
+    lights.clear();
+    particles.clear();
+    flares.clear();
+    haveSun = false;
+    Light* sunLight = RenderSettings::sun.get();
+    if (sunLight && !sunLight->isActiveAndEnabled()) sunLight = nullptr;
+    float best = -1;
+    Scene::Current().ForEachObject(false, [&](GameObject* go) {
+      MeshRenderer* mr = nullptr;
+      MeshFilter* mf = nullptr;
+      for (auto& c : go->components()) {
+        Component* comp = c.get();
+        if (!comp->enabled()) continue;
+        if (auto* r = dynamic_cast<MeshRenderer*>(comp)) mr = r;
+        else if (auto* f = dynamic_cast<MeshFilter*>(comp)) mf = f;
+        else if (auto* l = dynamic_cast<Light*>(comp)) {
+          if (l->type == LightType::Directional) {
+            float s = l->intensity * (l->color.r + l->color.g + l->color.b);
+            if (!RenderSettings::sun.get() && s > best) best = s, sunLight = l;
+          } else if (l->intensity > 0 && l->range > 0) {
+            Transform& t = go->transform();
+            float cosHalf = std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+            lights.push_back({t.position(), t.forward(),
+                              Color(l->color.r * l->intensity, l->color.g * l->intensity,
+                                    l->color.b * l->intensity, 1),
+                              l->range, cosHalf, static_cast<int>(l->type), l->cullingMask});
+          }
+        } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {
+          if (p->particleCount() > 0) particles.push_back(p);
+        } else if (auto* f = dynamic_cast<LensFlare*>(comp)) {
+          if (f->brightness > 0) flares.push_back(f);
+        }
+      }
+      if (mr && mf && !mr->batched) {
+        if (auto mesh = mf->mesh(); mesh && !mesh->data().positions.empty()) {
+          Mat4 model = go->transform().localToWorldMatrix();
+          dynamics.push_back({mr, mesh.get(), model, WorldBounds(*mesh, model), go->layer()});
+        }
+      }
+      return true;
+    });
+    if (sunLight) {
+      haveSun = true;
+      Transform& t = sunLight->transform();
+      sun.dir = t.forward();
+      sun.color = Color(sunLight->color.r * sunLight->intensity,
+                        sunLight->color.g * sunLight->intensity,
+                        sunLight->color.b * sunLight->intensity, 1);
+      sunShadows = sunLight->shadows;
+    }
+  }
+
+  // Up to `max` point and spot lights that reach the bounds, nearest first.
+  int PickLights(const Sphere& b, int layer, LiveLight* out, int max) {
+    max = std::min(max, 4);
+    if (max <= 0) return 0;
+    std::pair<float, int> best[4];
+    int n = 0;
+    for (int i = 0; i < static_cast<int>(lights.size()); ++i) {
+      const LiveLight& l = lights[i];
+      if (!(l.mask & (1 << layer))) continue;
+      float d = glm::length(l.pos - b.c) - b.r;
+      if (d > l.range) continue;
+      if (n < max) {
+        best[n++] = {d, i};
+      } else {
+        auto worst = std::max_element(best, best + n);
+        if (d < worst->first) *worst = {d, i};
+      }
+    }
+    // At most four: a plain insertion sort.
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0 && best[j].first < best[j - 1].first; --j) std::swap(best[j], best[j - 1]);
+    for (int i = 0; i < n; ++i) out[i] = lights[best[i].second];
+    return n;
+  }
+
+  void BindMaterial(Material& m) {
+    int mode = 0;
+    switch (m.kind()) {
+      case ShaderKind::Standard:
+      case ShaderKind::Transparent: mode = 0; break;
+      case ShaderKind::Unlit: mode = 1; break;
+      case ShaderKind::Emissive: mode = 2; break;
+      case ShaderKind::Sky: mode = 1; break;
+    }
+    glUniform1i(surface["uMode"], mode);
+    SetColor(surface["uColor"], m.color());
+    SetColor(surface["uTint"], m.GetColor("_TintColor"));
+    auto tex = m.mainTexture();
+    glActiveTexture(GL_TEXTURE0);
+    unsigned handle = tex ? tex->GpuHandle() : 0;
+    glBindTexture(GL_TEXTURE_2D, handle);
+    glUniform1i(surface["uHasTex"], handle != 0);
+    auto cube = m.GetTexture("_Cube");
+    glActiveTexture(GL_TEXTURE2);
+    if (cube && cube->isCube() && mode == 0) {
+      glBindTexture(GL_TEXTURE_CUBE_MAP, cube->GpuHandle());
+      glUniform1f(surface["uReflect"], std::clamp(m.GetFloat("_Reflectivity"), 0.0f, 1.0f));
+    } else {
+      glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+      glUniform1f(surface["uReflect"], 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    if (m.kind() == ShaderKind::Emissive) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      glDepthMask(GL_FALSE);
+    } else if (m.blended()) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+  }
+
+  void DrawSky(const Mat4& viewProj, Material& m) {
+    glUseProgram(sky.id);
+    glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, &glm::inverse(viewProj)[0][0]);
+    SetColor(sky["uDayTop"], m.GetColor("_DayTop"));
+    SetColor(sky["uDayHorizon"], m.GetColor("_DayHorizon"));
+    SetColor(sky["uNightTop"], m.GetColor("_NightTop"));
+    SetColor(sky["uNightHorizon"], m.GetColor("_NightHorizon"));
+    SetColor(sky["uGround"], m.GetColor("_Ground"));
+    SetColor(sky["uTint"], m.GetColor("_Tint"));
+    glUniform1f(sky["uBlend"], m.GetFloat("_Blend"));
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+  }
+
+  Mat4 RenderShadows(const Vec3& camPos, const Vec3& camFwd, std::vector<DrawItem>& casters) {
+    int size = QualitySettings::shadowMapSize();
+    EnsureShadowMap(size);
+    float dist = QualitySettings::shadowDistance();
+    Vec3 centre = camPos + camFwd * (dist * 0.4f);
+    Vec3 dir = glm::normalize(sun.dir);
+    Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    float depthRange = dist * 4;
+    Mat4 view = glm::lookAt(centre - dir * depthRange * 0.5f, centre, up);
+    // Snap the centre to whole texels so shadows do not shimmer as the camera moves.
+    float texel = dist * 2 / size;
+    Vec4 o = view * Vec4(0, 0, 0, 1);
+    Vec2 snap(std::fmod(o.x, texel), std::fmod(o.y, texel));
+    view = glm::translate(Mat4(1), Vec3(-snap, 0)) * view;
+    Mat4 proj = glm::ortho(-dist, dist, -dist, dist, 0.0f, depthRange);
+    Mat4 vp = proj * view;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, size, size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(depth.id);
+    glUniformMatrix4fv(depth["uViewProj"], 1, GL_FALSE, &vp[0][0]);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    Frustum fr(vp);
+    for (auto& d : casters) {
+      if (!fr.Visible(d.bounds)) continue;
+      const Mesh::Gpu* g = d.mesh->Upload();
+      if (!g || d.submesh >= g->ranges.size() || g->ranges[d.submesh].second == 0) continue;
+      glUniformMatrix4fv(depth["uModel"], 1, GL_FALSE, &d.model[0][0]);
+      glBindVertexArray(g->vao);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g->ranges[d.submesh].second),
+                     GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(g->ranges[d.submesh].first * sizeof(uint32_t)));
+      ++stats.drawCalls;
+      ++stats.shadowCasters;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    Mat4 bias(0.5f);
+    bias[3] = Vec4(0.5f, 0.5f, 0.5f, 1);
+    return bias * vp;
+  }
+
+  void DrawBillboards(const std::vector<float>& verts, Material& m) {
+    if (verts.empty()) return;
+    glBindVertexArray(dynVao);
+    glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
+    glBufferData(GL_ARRAY_BUFFER, verts.size() * sizeof(float), verts.data(), GL_STREAM_DRAW);
+    BindMaterial(m);
+    if (m.kind() != ShaderKind::Emissive) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    }
+    glUniform1i(surface["uMode"], 3);
+    Mat4 id(1);
+    glUniformMatrix4fv(surface["uModel"], 1, GL_FALSE, &id[0][0]);
+    glDisable(GL_CULL_FACE);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 12));
+    glEnable(GL_CULL_FACE);
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int64_t>(verts.size() / 36);
+  }
+
+  static void Billboard(std::vector<float>& v, Vec3 p, Vec3 right, Vec3 up, float size,
+                        const Color& c) {
+    Vec3 r = right * (size * 0.5f), u = up * (size * 0.5f);
+    Vec3 q[4] = {p - r - u, p + r - u, p + r + u, p - r + u};
+    Vec2 t[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i : {0, 1, 2, 0, 2, 3})
+      v.insert(v.end(), {q[i].x, q[i].y, q[i].z, 0, 1, 0, t[i].x, t[i].y, c.r, c.g, c.b, c.a});
+  }
+
+  void Draw(Camera* cam, RenderTexture* rt, int face) {
+    Gather();
+    // Where it draws and with which view.
+    int fbW, fbH;
+    GLuint fbo;
+    if (rt) {
+      fbo = rt->Framebuffer(face < 0 ? 0 : face);
+      fbW = rt->width(), fbH = rt->height();
+    } else {
+      EnsureTarget();
+      fbo = target.msFbo ? target.msFbo : target.fbo;
+      fbW = target.w, fbH = target.h;
+    }
+    if (!fbo) return;
+    ++stats.cameras;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    int vx = static_cast<int>(cam->rect.x * fbW), vy = static_cast<int>(cam->rect.y * fbH);
+    int vw = std::max(1, static_cast<int>(cam->rect.width * fbW)),
+        vh = std::max(1, static_cast<int>(cam->rect.height * fbH));
+    bool cubeFace = rt && rt->isCube() && face >= 0;
+    if (cubeFace) vx = vy = 0, vw = fbW, vh = fbH;
+    Transform& ct = cam->transform();
+    Vec3 camPos = ct.position();
+    Mat4 view, proj;
+    if (cubeFace) {
+      static const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+      static const Vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+      // Cube faces are addressed by world direction, so the view keeps the world's handedness.
+      view = glm::lookAt(camPos, camPos + dirs[face], ups[face]);
+      proj = glm::perspective(glm::radians(90.0f), 1.0f, std::max(cam->nearClipPlane, 0.001f),
+                              std::max(cam->farClipPlane, cam->nearClipPlane + 0.01f));
+      glFrontFace(GL_CW);
+    } else {
+      view = cam->worldToCameraMatrix();
+      float aspect = static_cast<float>(vw) / vh;
+      proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)), aspect,
+                              std::max(cam->nearClipPlane, 0.001f),
+                              std::max(cam->farClipPlane, cam->nearClipPlane + 0.01f));
+      glFrontFace(GL_CCW);
+    }
+    Mat4 viewProj = proj * view;
+    Frustum frustum(viewProj);
+    float drawDist = std::min(cam->farClipPlane, QualitySettings::drawDistance() *
+                                                     QualitySettings::lodBias());
+
+    // Collect what this camera sees.
+    std::vector<DrawItem> opaque, blended, casters;
+    bool shadows = !rt && haveSun && sunShadows && QualitySettings::shadows();
+    float shadowDist = QualitySettings::shadowDistance();
+    auto consider = [&](Mesh* mesh, size_t sub, Material* mat, const Mat4& model, const Sphere& b,
+                        int layer, bool cast, bool receive) {
+      if (!mat || mat->kind() == ShaderKind::Sky) return false;
+      float d = glm::length(b.c - camPos);
+      if (shadows && cast && d - b.r < shadowDist * 2) casters.push_back({mesh, sub, mat, model, b, layer, receive, d});
+      if (!(cam->cullingMask & (1 << layer))) return false;
+      if (d - b.r > drawDist || !frustum.Visible(b)) return false;
+      DrawItem it{mesh, sub, mat, model, b, layer, receive, d};
+      (mat->blended() ? blended : opaque).push_back(it);
+      return true;
+    };
+    for (auto& dyn : dynamics) {
+      auto& mats = dyn.r->sharedMaterials();
+      bool any = false;
+      for (size_t s = 0; s < dyn.mesh->submeshCount(); ++s) {
+        Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
+        any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, dyn.layer, dyn.r->castShadows,
+                        dyn.r->receiveShadows);
+      }
+      dyn.r->SetVisible(any);
+    }
+    if (batches) {
+      static const Mat4 identity(1);
+      for (auto& b : batches->batches())
+        consider(b.mesh.get(), 0, b.material.get(), identity, {b.center, b.radius}, b.layer,
+                 b.castShadows, b.receiveShadows);
+    }
+
+    Mat4 shadowMat(0);
+    if (shadows && !casters.empty()) shadowMat = RenderShadows(camPos, ct.forward(), casters);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    Material* skyMat = RenderSettings::skybox.get();
+    switch (cam->clearFlags) {
+      case CameraClear::Skybox:
+      case CameraClear::SolidColor: {
+        const Color& c = cam->backgroundColor;
+        glClearColor(c.r, c.g, c.b, c.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (cam->clearFlags == CameraClear::Skybox && skyMat) DrawSky(viewProj, *skyMat);
+        break;
+      }
+      case CameraClear::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+      case CameraClear::Nothing: break;
+    }
+
+    glUseProgram(surface.id);
+    glUniformMatrix4fv(surface["uViewProj"], 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(surface["uCamPos"], camPos.x, camPos.y, camPos.z);
+    const Color& amb = RenderSettings::ambientLight;
+    glUniform3f(surface["uAmbient"], amb.r, amb.g, amb.b);
+    SetColor(surface["uFogColor"], RenderSettings::fogColor);
+    glUniform1f(surface["uFogDensity"], RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f);
+    if (haveSun) {
+      Vec3 d = glm::normalize(sun.dir);
+      glUniform3f(surface["uSunDir"], d.x, d.y, d.z);
+      glUniform3f(surface["uSunColor"], sun.color.r, sun.color.g, sun.color.b);
+    } else {
+      glUniform3f(surface["uSunDir"], 0, -1, 0);
+      glUniform3f(surface["uSunColor"], 0, 0, 0);
+    }
+    glUniformMatrix4fv(surface["uShadowMat"], 1, GL_FALSE, &shadowMat[0][0]);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1f(surface["uShadowTexel"], shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
+    bool shadowReady = shadows && !casters.empty();
+
+    // Opaque: grouped by material, then mesh, to keep state changes down.
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+      if (a.material->renderQueue() != b.material->renderQueue())
+        return a.material->renderQueue() < b.material->renderQueue();
+      if (a.material != b.material) return a.material < b.material;
+      return a.mesh < b.mesh;
+    });
+    std::sort(blended.begin(), blended.end(), [](const DrawItem& a, const DrawItem& b) {
+      if (a.material->renderQueue() != b.material->renderQueue())
+        return a.material->renderQueue() < b.material->renderQueue();
+      return a.distance > b.distance;
+    });
+    int maxLights = QualitySettings::pixelLightCount();
+    auto drawList = [&](std::vector<DrawItem>& list) {
+      Material* bound = nullptr;
+      uint64_t boundVersion = 0;
+      bool lastMirrored = false;
+      for (auto& d : list) {
+        const Mesh::Gpu* g = d.mesh->Upload();
+        if (!g || d.submesh >= g->ranges.size() || g->ranges[d.submesh].second == 0) continue;
+        if (d.material != bound || d.material->version() != boundVersion) {
+          BindMaterial(*d.material);
+          bound = d.material;
+          boundVersion = d.material->version();
+        }
+        glUniformMatrix4fv(surface["uModel"], 1, GL_FALSE, &d.model[0][0]);
+        Mat3 nm = glm::inverseTranspose(Mat3(d.model));
+        // A mirrored object (negative scale) winds the other way round.
+        bool mirrored = glm::determinant(Mat3(d.model)) < 0;
+        if (mirrored != lastMirrored) {
+          glFrontFace(mirrored != cubeFace ? GL_CW : GL_CCW);
+          lastMirrored = mirrored;
+        }
+        glUniformMatrix3fv(surface["uNormalMat"], 1, GL_FALSE, &nm[0][0]);
+        glUniform1i(surface["uShadowOn"], shadowReady && d.receiveShadows);
+        LiveLight picked[4];
+        int n = d.material->kind() == ShaderKind::Standard || d.material->kind() == ShaderKind::Transparent
+                    ? PickLights(d.bounds, d.layer, picked, maxLights)
+                    : 0;
+        glUniform1i(surface["uLightCount"], n);
+        for (int i = 0; i < n; ++i) {
+          glUniform4f(lightLoc[i][0], picked[i].pos.x, picked[i].pos.y, picked[i].pos.z,
+                      picked[i].range);
+          glUniform4f(lightLoc[i][1], picked[i].color.r, picked[i].color.g, picked[i].color.b,
+                      static_cast<float>(picked[i].type));
+          Vec3 dir = glm::normalize(picked[i].dir);
+          glUniform4f(lightLoc[i][2], dir.x, dir.y, dir.z, picked[i].cosHalf);
+        }
+        glBindVertexArray(g->vao);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g->ranges[d.submesh].second),
+                       GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(g->ranges[d.submesh].first * sizeof(uint32_t)));
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int64_t>(g->ranges[d.submesh].second / 3);
+      }
+      if (lastMirrored) glFrontFace(cubeFace ? GL_CW : GL_CCW);
+    };
+    drawList(opaque);
+    drawList(blended);
+
+    // Particles and lens flares: camera-facing quads.
+    Vec3 right = ct.right(), up = ct.up();
+    glUniform1i(surface["uLightCount"], 0);
+    glUniform1i(surface["uShadowOn"], 0);
+    for (ParticleSystem* ps : particles) {
+      if (!(cam->cullingMask & (1 << ps->gameObject()->layer()))) continue;
+      std::vector<float> v;
+      v.reserve(ps->particleCount() * 72);
+      for (auto& p : ps->particles()) {
+        Color c = p.color;
+        c.a *= 1.0f - p.age / p.lifetime;
+        Billboard(v, p.position, right, up, p.size, c);
+      }
+      DrawBillboards(v, *ps->material());
+    }
+    if (!flares.empty()) {
+      static Material flareMat("emissive", "LensFlare");
+      std::vector<float> v;
+      for (LensFlare* f : flares) {
+        if (!(cam->cullingMask & (1 << f->gameObject()->layer()))) continue;
+        Vec3 p = f->transform().position();
+        float d = glm::length(p - camPos);
+        float size = std::min(f->brightness * d * 0.5f, 50.0f);
+        Color c = f->color;
+        c.a = std::clamp(f->brightness * 4.0f, 0.0f, 1.0f);
+        // Drawn towards the camera so that the lamp's own mesh does not hide it.
+        Billboard(v, p + glm::normalize(camPos - p) * std::min(d * 0.5f, 0.5f), right, up, size, c);
+      }
+      flareMat.SetColor("_TintColor", Color(0.5f, 0.5f, 0.5f, 0.5f));
+      glDisable(GL_DEPTH_TEST);
+      DrawBillboards(v, flareMat);
+      glEnable(GL_DEPTH_TEST);
+    }
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glFrontFace(GL_CCW);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void Present() {
+    if (!target.fbo) {
+      // No camera drew: a black screen rather than whatever the buffer held.
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, windowW, windowH);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      return;
+    }
+    if (target.msFbo) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, target.msFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.fbo);
+      glBlitFramebuffer(0, 0, target.w, target.h, 0, 0, target.w, target.h, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, target.w, target.h, 0, 0, windowW, windowH, GL_COLOR_BUFFER_BIT,
+                      target.w == windowW && target.h == windowH ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowW, windowH);
+  }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() {
+  if (gpu::Available()) impl_->Free();
+}
+bool GlRenderer::Init() { return impl_->Init(); }
+void GlRenderer::SetTargetSize(int w, int h) {
+  impl_->windowW = std::max(1, w);
+  impl_->windowH = std::max(1, h);
+}
+void GlRenderer::BeginFrame(StaticBatches* batches) {
+  impl_->batches = batches;
+  impl_->stats.drawCalls = 0;
+  impl_->stats.triangles = 0;
+  impl_->stats.cameras = 0;
+  impl_->stats.shadowCasters = 0;
+  impl_->gatheredFrame = -1;
+}
+void GlRenderer::DrawCamera(Camera* cam, RenderTexture* target, int face) {
+  impl_->Draw(cam, target, face);
+}
+void GlRenderer::Present() { impl_->Present(); }
+RenderStats& GlRenderer::stats() { return impl_->stats; }
+
+}  // namespace rh

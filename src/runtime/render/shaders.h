@@ -1,0 +1,160 @@
+#pragma once
+// Renderer-internal GLSL 330 sources.
+namespace rh::shaders {
+
+inline constexpr const char* kSurfaceVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform mat4 uShadowMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = uNormalMat * aNormal;
+  vUv = aUv;
+  vColor = aColor;
+  vShadow = uShadowMat * w;
+  gl_Position = uViewProj * w;
+}
+)";
+
+// uMode: 0 lit, 1 unlit, 2 emissive (2 * tint), 3 particle (soft disc without a texture).
+inline constexpr const char* kSurfaceFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShadow;
+uniform int uMode;
+uniform vec4 uColor;
+uniform vec4 uTint;
+uniform sampler2D uTex;
+uniform int uHasTex;
+uniform vec3 uAmbient;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform int uLightCount;
+uniform vec4 uLightPos[4];
+uniform vec4 uLightColor[4];
+uniform vec4 uLightDir[4];
+uniform vec3 uCamPos;
+uniform vec4 uFogColor;
+uniform float uFogDensity;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowOn;
+uniform float uShadowTexel;
+uniform samplerCube uCube;
+uniform float uReflect;
+out vec4 fragColor;
+
+float Shadow() {
+  if (uShadowOn == 0) return 1.0;
+  vec3 p = vShadow.xyz / vShadow.w;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  float s = 0.0;
+  for (int x = -1; x <= 1; x += 2)
+    for (int y = -1; y <= 1; y += 2)
+      s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 0.75, p.z));
+  return s * 0.25;
+}
+
+void main() {
+  vec4 tex = uHasTex != 0 ? texture(uTex, vUv) : vec4(1.0);
+  vec4 base = uColor * tex * vColor;
+  vec3 rgb;
+  float alpha = base.a;
+  float dist = length(vWorld - uCamPos);
+  float fog = uFogDensity > 0.0 ? exp(-(uFogDensity * dist) * (uFogDensity * dist)) : 1.0;
+  if (uMode == 0) {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 light = uAmbient;
+    float ndl = max(dot(n, -uSunDir), 0.0);
+    if (ndl > 0.0) light += uSunColor * ndl * Shadow();
+    for (int i = 0; i < uLightCount; ++i) {
+      vec3 d = uLightPos[i].xyz - vWorld;
+      float len = length(d);
+      vec3 l = d / max(len, 1e-4);
+      float att = clamp(1.0 - len / uLightPos[i].w, 0.0, 1.0);
+      att *= att;
+      if (uLightColor[i].w > 1.5) {
+        float c = dot(-l, uLightDir[i].xyz);
+        att *= smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.25), c);
+      }
+      light += uLightColor[i].rgb * max(dot(n, l), 0.0) * att;
+    }
+    rgb = base.rgb * light;
+    if (uReflect > 0.0) {
+      vec3 v = normalize(vWorld - uCamPos);
+      rgb = mix(rgb, texture(uCube, reflect(v, n)).rgb, uReflect);
+    }
+    rgb = mix(uFogColor.rgb, rgb, fog);
+  } else if (uMode == 1) {
+    rgb = mix(uFogColor.rgb, base.rgb, fog);
+  } else {
+    vec4 t = uMode == 2 ? 2.0 * uTint : vec4(1.0);
+    if (uMode == 3 && uHasTex == 0) {
+      float r = length(vUv * 2.0 - 1.0);
+      alpha *= clamp(1.0 - r, 0.0, 1.0);
+    }
+    rgb = base.rgb * t.rgb;
+    alpha *= t.a * fog;  // glows fade into the fog
+  }
+  fragColor = vec4(rgb, clamp(alpha, 0.0, 1.0));
+}
+)";
+
+inline constexpr const char* kDepthVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+)";
+inline constexpr const char* kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+// Full-screen sky: the direction of each pixel comes from the inverse view-projection.
+inline constexpr const char* kSkyVs = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+inline constexpr const char* kSkyFs = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec4 uDayTop;
+uniform vec4 uDayHorizon;
+uniform vec4 uNightTop;
+uniform vec4 uNightHorizon;
+uniform vec4 uGround;
+uniform vec4 uTint;
+uniform float uBlend;
+out vec4 fragColor;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  float up = clamp(dir.y, -1.0, 1.0);
+  float h = pow(clamp(up, 0.0, 1.0), 0.5);
+  vec3 day = mix(uDayHorizon.rgb, uDayTop.rgb, h);
+  vec3 night = mix(uNightHorizon.rgb, uNightTop.rgb, h);
+  vec3 sky = mix(day, night, clamp(uBlend, 0.0, 1.0));
+  if (up < 0.0) sky = mix(sky, uGround.rgb * mix(1.0, 0.1, uBlend), clamp(-up * 8.0, 0.0, 1.0));
+  fragColor = vec4(sky * 2.0 * uTint.rgb, 1.0);
+}
+)";
+
+}  // namespace rh::shaders

@@ -1,0 +1,89 @@
+#pragma once
+// Pictures for materials and the GUI: from PNG files in the content folder, from PNG bytes, or
+// from pixels made in code. Pixels stay in memory (RGBA8, rows from the top) so the GUI and tests
+// can read them headless; the GPU copy is made the first time the renderer draws the texture.
+// Render textures (camera targets, mirrors, reflection cube maps) live on the GPU only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/math.h"
+
+namespace rh {
+
+enum class FilterMode { Point, Bilinear, Trilinear };
+enum class WrapMode { Repeat, Clamp };
+
+class Texture {
+ public:
+  Texture(int width, int height, std::string name = "");
+  virtual ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // A texture from "<content>/<relative path>", shared by everybody who asks for the same path.
+  // A missing or damaged file gives an error line and a 2x2 magenta stand-in (never nullptr).
+  static std::shared_ptr<Texture> Load(const std::string& contentRelativePath);
+  // From PNG (or JPEG) bytes; nullptr and an error line naming `name` if they are damaged.
+  static std::shared_ptr<Texture> FromImageBytes(const std::string& bytes, const std::string& name);
+  // From RGBA8 pixels, rows from the top (w * h * 4 bytes; a short buffer is padded black).
+  static std::shared_ptr<Texture> FromPixels(int w, int h, std::vector<uint8_t> rgba,
+                                             const std::string& name = "");
+  static std::shared_ptr<Texture> White();
+  // Forgets the shared textures of Load (a new scene's content).
+  static void ClearCache();
+
+  const std::string& name() const { return name_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  virtual bool isCube() const { return false; }
+  virtual bool isRenderTexture() const { return false; }
+
+  // --- pixels (not for render textures) ---
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // x from the left, y from the top; clamped to the picture.
+  Color GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, const Color& c);
+  // After SetPixel: the GPU copy is refreshed at the next draw.
+  void Apply() { ++version_; }
+
+  FilterMode filterMode = FilterMode::Trilinear;
+  WrapMode wrapMode = WrapMode::Repeat;
+
+  // --- renderer side ---
+  // The GL texture name, uploading first if needed (0 without a GL context).
+  virtual unsigned GpuHandle();
+
+ protected:
+  std::string name_;
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> pixels_;
+  uint64_t version_ = 1;
+  uint64_t uploaded_ = 0;
+  unsigned gl_ = 0;
+};
+
+// A GPU target a camera renders into: a 2D picture, or a cube map (six faces) for reflections.
+class RenderTexture : public Texture {
+ public:
+  RenderTexture(int width, int height, int depthBits = 16, bool cube = false,
+                std::string name = "");
+  ~RenderTexture() override;
+  bool isCube() const override { return cube_; }
+  bool isRenderTexture() const override { return true; }
+  int depthBits() const { return depth_; }
+
+  unsigned GpuHandle() override;
+  // Framebuffer for a 2D target, or for one face (0..5: +x, -x, +y, -y, +z, -z) of a cube map.
+  unsigned Framebuffer(int face = 0);
+
+ private:
+  void Create();
+  int depth_;
+  bool cube_;
+  unsigned depthRb_ = 0;
+  unsigned fbo_[6] = {};
+};
+
+}  // namespace rh
