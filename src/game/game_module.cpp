@@ -2,6 +2,7 @@
 
 // Each subsystem folder offers "game/<folder>/<folder>_module.h" with Install<Folder>().
 #if __has_include("game/state/state_module.h")
+#include "game/state/selected_car.h"
 #include "game/state/state_module.h"
 #define RH_HAVE_STATE 1
 #endif
@@ -19,7 +20,8 @@ namespace rh::game {
 bool InstallGame(const AppOptions& options) {
   bool ok = true;
 #ifdef RH_HAVE_STATE
-  ok = InstallState(options) && ok;
+  RegisterStateComponents();
+  if (options.car) ok = SetStartCar(*options.car) && ok;
 #endif
 #ifdef RH_HAVE_VEHICLE
   ok = InstallVehicle(options) && ok;

@@ -9,13 +9,15 @@
 namespace rh::game {
 
 std::string Money::MoneyText(float money) {
+  // Values beyond 64 bits show the nearest one that fits, NaN shows 0.
   double whole = std::trunc(static_cast<double>(money));
   int64_t shown = 0;
-  // Out-of-range values show the nearest whole number that fits rather than garbage.
-  if (std::isnan(whole)) shown = 0;
-  else if (whole >= 9.2233720368547758e18) shown = std::numeric_limits<int64_t>::max();
-  else if (whole <= -9.2233720368547758e18) shown = std::numeric_limits<int64_t>::min();
-  else shown = static_cast<int64_t>(whole);
+  if (whole >= 0x1p63)
+    shown = std::numeric_limits<int64_t>::max();
+  else if (whole >= -0x1p63)
+    shown = static_cast<int64_t>(whole);
+  else if (!std::isnan(whole))
+    shown = std::numeric_limits<int64_t>::min();
   return text::FormatInt(shown) + "$";
 }
 

@@ -1,6 +1,8 @@
 #include "game/state/save_progress.h"
 
+#include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "game/state/money.h"
@@ -58,7 +60,8 @@ class LineReader {
     size_t line = next_;
     int32_t car = Int();
     if (consts::IsCar(car)) return car;
-    Warn(line, "is not a car number (0 to " + std::to_string(consts::KolvoCar - 1) + ")");
+    Warn(line,
+         "is not a car number (0 to " + std::to_string(consts::KolvoCar - 1) + "), read as 0");
     return 0;
   }
 
@@ -68,14 +71,14 @@ class LineReader {
     size_t line = next_++;
     if (line >= lines_.size()) return T{};
     if (auto v = parse(lines_[line])) return *v;
-    Warn(line, std::string("is not ") + what);
+    Warn(line, std::string("is not ") + what +
+                   (std::is_same_v<T, bool> ? ", read as False" : ", read as 0"));
     return T{};
   }
   void Warn(size_t line, const std::string& what) {
     std::string shown = lines_[line].substr(0, 40);
     if (shown.size() < lines_[line].size()) shown += "...";
-    Log::Warning(path_ + " line " + std::to_string(line + 1) + ": \"" + shown + "\" " + what +
-                 ", read as 0");
+    Log::Warning(path_ + " line " + std::to_string(line + 1) + ": \"" + shown + "\" " + what);
   }
 
   const std::vector<std::string>& lines_;
@@ -97,82 +100,90 @@ void ReadOrderLines(LineReader& r) {
   S::zakaz_cost = r.Int();
 }
 
+void ReadPose(LineReader& r) {
+  using S = save_progress;
+  for (float* f : {&S::posx, &S::posy, &S::posz, &S::rotx, &S::roty, &S::rotz}) *f = r.Float();
+}
+
+// Cars from `first` on start as in a new game.
+void DefaultCarsFrom(int32_t first) {
+  using S = save_progress;
+  for (int32_t i = first; i < consts::KolvoCar; ++i) {
+    S::bnz[i] = S::bnz_default[i];
+    S::hp[i] = S::hp_default[i];
+  }
+}
+
 void ReadVersion2(const std::vector<std::string>& lines, const std::string& path) {
   using S = save_progress;
   LineReader r(lines, path, 1);
-  S::posx = r.Float();
-  S::posy = r.Float();
-  S::posz = r.Float();
-  S::rotx = r.Float();
-  S::roty = r.Float();
-  S::rotz = r.Float();
+  ReadPose(r);
   S::money = r.Float();
   ReadOrderLines(r);
-  int32_t n = r.Int();
-  S::currentCarID = r.Car();
   // Cars beyond those that exist are not read; cars the file lacks start as new.
-  for (int32_t i = 0; i < consts::KolvoCar; ++i) {
-    if (i < n) {
-      S::bnz[i] = r.Float();
-      S::hp[i] = r.Float();
-    } else {
-      S::bnz[i] = S::bnz_default[i];
-      S::hp[i] = S::hp_default[i];
-    }
+  int32_t n = std::clamp(r.Int(), 0, consts::KolvoCar);
+  S::currentCarID = r.Car();
+  for (int32_t i = 0; i < n; ++i) {
+    S::bnz[i] = r.Float();
+    S::hp[i] = r.Float();
   }
+  DefaultCarsFrom(n);
 }
 
 void ReadVersion1(const std::vector<std::string>& lines, const std::string& path) {
   using S = save_progress;
   LineReader r(lines, path, 0);
-  S::posx = r.Float();
-  S::posy = r.Float();
-  S::posz = r.Float();
-  S::rotx = r.Float();
-  S::roty = r.Float();
-  S::rotz = r.Float();
+  ReadPose(r);
   S::bnz[0] = r.Float();
   S::hp[0] = r.Float();
-  for (int32_t i = 1; i < consts::KolvoCar; ++i) {
-    S::bnz[i] = S::bnz_default[i];
-    S::hp[i] = S::hp_default[i];
-  }
+  DefaultCarsFrom(1);
   S::money = r.Float();
   ReadOrderLines(r);
   S::currentCarID = 0;
 }
 
-struct FileWriter {
+// Everything a version 2 file holds.
+struct FileValues {
+  std::array<float, 6> pose;  // position, then Euler angles
+  float money;
+  saved_order order;
+  int32_t car;
+  save_progress::PerCar bnz, hp;
+};
+
+std::string Version2Text(const FileValues& v) {
   std::string out;
-  void Line(std::string_view s) {
+  auto line = [&](std::string_view s) {
     out += s;
     out += '\n';
+  };
+  const saved_order& o = v.order;
+  line(kHeader);
+  for (float f : v.pose) line(text::FormatFloat(f));
+  line(text::FormatFloat(v.money));
+  line(text::FormatBool(o.EstZakaz));
+  for (int32_t i : {o.zakaz_st_punkt, o.zakaz_st_okno, o.zakaz_fn_punkt, o.zakaz_fn_okno})
+    line(text::FormatInt(i));
+  line(text::FormatFloat(o.zakaz_distan));
+  for (int32_t i :
+       {o.zakaz_type, int32_t{o.zakaz_damage}, o.zakaz_ves, o.zakaz_cost, consts::KolvoCar, v.car})
+    line(text::FormatInt(i));
+  for (int32_t i = 0; i < consts::KolvoCar; ++i) {
+    line(text::FormatFloat(v.bnz[i]));
+    line(text::FormatFloat(v.hp[i]));
   }
-  void Float(float v) { Line(text::FormatFloat(v)); }
-  void Int(int64_t v) { Line(text::FormatInt(v)); }
-  void Bool(bool v) { Line(text::FormatBool(v)); }
-};
+  return out;
+}
 
 std::string NewFileText() {
   using S = save_progress;
-  FileWriter w;
-  w.Line(kHeader);
-  w.Float(S::posx_default);
-  w.Float(S::posy_default);
-  w.Float(S::posz_default);
-  w.Float(S::rotx_default);
-  w.Float(S::roty_default);
-  w.Float(S::rotz_default);
-  w.Int(30000);
-  w.Bool(false);
-  for (int i = 0; i < 9; ++i) w.Int(0);
-  w.Int(consts::KolvoCar);
-  w.Int(1);
-  for (int32_t i = 0; i < consts::KolvoCar; ++i) {
-    w.Float(S::bnz_default[i]);
-    w.Float(S::hp_default[i]);
-  }
-  return w.out;
+  return Version2Text({{S::posx_default, S::posy_default, S::posz_default, S::rotx_default,
+                        S::roty_default, S::rotz_default},
+                       30000,
+                       saved_order{},
+                       1,
+                       S::bnz_default,
+                       S::hp_default});
 }
 
 // A file that is there but readable as neither version still holds somebody's progress: keep
@@ -186,8 +197,8 @@ void KeepUnreadableFile(const std::string& path) {
     Log::Warning("Progress file " + path + " is not a save this game can read; kept it as " + bad +
                  " and started a new one");
   else
-    Log::Error("Progress file " + path + " is not a save this game can read and could not be kept as " +
-               bad);
+    Log::Error("Progress file " + path +
+               " is not a save this game can read and could not be kept as " + bad);
 }
 
 // The per-car arrays emptied and the new-game values, as the component sets them on creation.
@@ -221,8 +232,10 @@ void save_progress::LoadSave() {
       return;
     }
   }
-  if (v == 2) ReadVersion2(*lines, path);
-  else if (v == 1) ReadVersion1(*lines, path);
+  if (v == 2)
+    ReadVersion2(*lines, path);
+  else if (v == 1)
+    ReadVersion1(*lines, path);
 }
 
 void save_progress::Save() {
@@ -259,7 +272,8 @@ void save_progress::Save() {
   if (consts::IsCar(car_number)) {
     currentCarID = car_number;
     if (car) {
-      if (auto* f = car->GetComponentInChildren<progress_fuel>()) bnz[car_number] = f->ProgressFuel();
+      if (auto* f = car->GetComponentInChildren<progress_fuel>())
+        bnz[car_number] = f->ProgressFuel();
       if (auto* h = car->GetComponentInChildren<progress_health>())
         hp[car_number] = h->ProgressHealth();
     }
@@ -272,32 +286,9 @@ void save_progress::Save() {
 }
 
 std::string save_progress::FileText() {
-  FileWriter w;
-  w.Line(kHeader);
-  w.Float(posx);
-  w.Float(posy);
-  w.Float(posz);
-  w.Float(rotx);
-  w.Float(roty);
-  w.Float(rotz);
-  w.Float(money);
-  w.Bool(EstZakaz);
-  w.Int(zakaz_st_punkt);
-  w.Int(zakaz_st_okno);
-  w.Int(zakaz_fn_punkt);
-  w.Int(zakaz_fn_okno);
-  w.Float(zakaz_distan);
-  w.Int(zakaz_type);
-  w.Int(zakaz_damage);
-  w.Int(zakaz_ves);
-  w.Int(zakaz_cost);
-  w.Int(consts::KolvoCar);
-  w.Int(currentCarID);
-  for (int32_t i = 0; i < consts::KolvoCar; ++i) {
-    w.Float(bnz[i]);
-    w.Float(hp[i]);
-  }
-  return w.out;
+  saved_order o{EstZakaz,     zakaz_st_punkt, zakaz_st_okno, zakaz_fn_punkt, zakaz_fn_okno,
+                zakaz_distan, zakaz_type,     zakaz_damage,  zakaz_ves,      zakaz_cost};
+  return Version2Text({{posx, posy, posz, rotx, roty, rotz}, money, o, currentCarID, bnz, hp});
 }
 
 bool save_progress::WriteVariablesInFile() { return files::WriteAtomic(SavePath(), FileText()); }

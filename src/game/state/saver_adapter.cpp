@@ -146,9 +146,11 @@ void SaverAdapter::SetInt(Key key, int32_t value) { SetValue(key, static_cast<in
 int32_t SaverAdapter::GetInt(Key key, int32_t defaultValue) const {
   const Value* v = Find(key);
   if (!v) return defaultValue;
-  constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  constexpr double lo = std::numeric_limits<int32_t>::min(),
+                   hi = std::numeric_limits<int32_t>::max();
   if (v->is_number_unsigned()) {
-    if (v->get<uint64_t>() <= static_cast<uint64_t>(hi)) return static_cast<int32_t>(v->get<uint64_t>());
+    if (v->get<uint64_t>() <= static_cast<uint64_t>(hi))
+      return static_cast<int32_t>(v->get<uint64_t>());
   } else if (v->is_number_integer()) {
     int64_t i = v->get<int64_t>();
     if (i >= lo && i <= hi) return static_cast<int32_t>(i);

@@ -4,7 +4,8 @@
 // when the store starts without a file, or is emptied).
 //
 // File: one compact JSON object and "\n", keys in insertion order, for example
-//   {"multiplayer_username":"Player","multiplayer_servername":"Server Name","multiplayer_maxplayers":5}
+//   {"multiplayer_username":"Player","multiplayer_servername":"Server
+//   Name","multiplayer_maxplayers":5}
 // Whole numbers are JSON integers, floats always carry a fraction (5 is written 5.0), texts are
 // escaped JSON strings. On reading, integers become 64-bit whole numbers and numbers with a
 // fraction or exponent 64-bit floats.
@@ -13,11 +14,10 @@
 // the store starts empty. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace rh::game {
 

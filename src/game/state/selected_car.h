@@ -7,7 +7,8 @@ namespace rh::game {
 
 struct selected_car {
   // 0 to consts::KolvoCar - 1. Indexes save_progress::bnz / hp, the car weights, the car templates
-  // and the camera distances. 2 at process start; the garage sets it to save_progress::currentCarID.
+  // and the camera distances. 2 at process start; the garage sets it to
+  // save_progress::currentCarID.
   static inline int32_t numbcar = 2;
 };
 

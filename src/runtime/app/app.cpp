@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "runtime/app/ads.h"
 #include "runtime/app/platform.h"
 #include "runtime/app/telemetry.h"
 #include "runtime/core/files.h"
@@ -53,6 +54,7 @@ std::string AppUsage() {
          "  --screenshot FILE   write a PNG of the last frame (window only)\n"
          "  --size WxH          screen size (default 1280x720)\n"
          "  --realtime          headless frames follow the wall clock\n"
+         "  --fake-ads          advertisements are always ready (logged, never shown)\n"
          "  --frame-time S      headless frame time in seconds (default 1/60)\n"
          "  --seed N            fixed random seed\n"
          "  --data-dir DIR      player data folder (saves, settings, log)\n"
@@ -87,6 +89,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
       *help = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--fake-ads") {
+      o.fakeAds = true;
     } else if (a == "--realtime") {
       o.realtime = true;
     } else if (a == "--scene" || a == "--frames" || a == "--seed" || a == "--car") {
@@ -199,7 +203,11 @@ void PrepareApp(const AppOptions& o) {
 #ifdef RH_HAVE_RENDER
   Screen::SetSize(o.width, o.height);
 #endif
+  if (o.fakeAds) Ads::SetProvider(std::make_unique<FakeAdProvider>());
   Platform::InstallQuitSignals();
+  SceneManager::AddLoadedListener([](int index) {
+    Telemetry::Event("scene_loaded", {{"index", index}});
+  });
   SceneManager::LoadScene(o.scene);
 }
 

@@ -23,6 +23,7 @@ struct AppOptions {
   int width = 1280, height = 720;
   float headlessFrameSeconds = 1.0f / 60.0f;
   std::optional<int> car;         // car chosen for a direct start of the town
+  bool fakeAds = false;           // an advertising stand-in that is always ready
 };
 
 // Parses the command line (without the program name). On an error, fills `error` and returns

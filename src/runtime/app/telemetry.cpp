@@ -47,17 +47,28 @@ void SetRate(double linesPerSecond) { s.interval = linesPerSecond > 0 ? 1.0 / li
 
 bool enabled() { return s.file != nullptr; }
 
-void Set(const std::string& key, nlohmann::json value) {
+void Set(const std::string& key, nlohmann::ordered_json value) {
   if (s.file) s.frame[key] = std::move(value);
 }
 
-void Event(const std::string& name, nlohmann::json fields) {
-  if (!s.file) return;
+namespace {
+void WriteTagged(const char* tagKey, const std::string& tag, const nlohmann::ordered_json& fields) {
   nlohmann::ordered_json j;
-  j["event"] = name;
-  for (auto& [k, v] : Header().items()) j[k] = v;
+  j[tagKey] = tag;
+  const nlohmann::ordered_json header = Header();
+  for (auto& [k, v] : header.items()) j[k] = v;
   for (auto& [k, v] : fields.items()) j[k] = v;
   WriteLine(j);
+}
+}  // namespace
+
+void Record(const std::string& kind, nlohmann::ordered_json fields) {
+  if (s.file) WriteTagged("kind", kind, fields);
+}
+
+void Event(const std::string& name, nlohmann::ordered_json fields) {
+  if (!s.file) return;
+  WriteTagged("event", name, fields);
   std::fflush(s.file);
 }
 

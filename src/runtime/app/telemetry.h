@@ -15,8 +15,10 @@ void Close();
 void SetRate(double linesPerSecond);
 bool enabled();
 // A value for this frame's line (the last value set in the frame wins).
-void Set(const std::string& key, nlohmann::json value);
-void Event(const std::string& name, nlohmann::json fields = nlohmann::json::object());
+void Set(const std::string& key, nlohmann::ordered_json value);
+void Event(const std::string& name, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+// A line written at once, for records kept every physics step: {"kind": kind, "frame", "t", ...}.
+void Record(const std::string& kind, nlohmann::ordered_json fields);
 // Writes this frame's line (the frame loop calls it at the end of each frame).
 void EndFrame();
 }  // namespace rh::Telemetry

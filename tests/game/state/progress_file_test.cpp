@@ -96,7 +96,9 @@ TEST_F(StateTest, UnrecognisedFilesAreKeptAsBadAndReplaced) {
 TEST_F(StateTest, NineLineFileLoadsAsVersionOneWithoutOrder) {
   const std::string v1 = Lines({"10.5", "2", "-30", "0", "90", "0", "12.5", "55", "777.25"});
   Write("saveplayer.kvz", v1);
-  S::currentCarID = 2;
+  S::currentCarID = 2;  // left from an earlier scene
+  S::zakaz_cost = 99;
+  S::EstZakaz = true;
   EXPECT_EQ(S::FileVersion("saveplayer.kvz"), 1);
   CreateProgressComponent();
   EXPECT_EQ(S::posx, 10.5f);
@@ -136,9 +138,10 @@ TEST_F(StateTest, NineteenLineFileLoadsItsOrder) {
 
 // A version 2 file with `n` cars, car i having fuel 10 + i and health 50 + i.
 std::string Version2(int n, int cars, int currentCar = 0) {
-  std::vector<std::string> l = {"saveplayer ver 2.0", "1", "2", "3", "0", "180", "0", "500",
-                                "False", "0", "0", "0", "0", "0", "0", "0", "0", "0",
-                                std::to_string(n), std::to_string(currentCar)};
+  std::vector<std::string> l =
+      SplitLines("saveplayer ver 2.0\n1\n2\n3\n0\n180\n0\n500\nFalse\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");
+  l.push_back(std::to_string(n));
+  l.push_back(std::to_string(currentCar));
   for (int i = 0; i < cars; ++i) {
     l.push_back(std::to_string(10 + i));
     l.push_back(std::to_string(50 + i));
@@ -153,12 +156,12 @@ TEST_F(StateTest, CarCountDecidesWhichCarsAreRead) {
   };
   const std::vector<Case> cases = {
       {3, 3, {10, 11, 12}, {50, 51, 52}},
-      {2, 2, {10, 11, 100}, {50, 51, 100}},    // the third car starts as new
+      {2, 2, {10, 11, 100}, {50, 51, 100}},  // the third car starts as new
       {0, 0, {70, 40, 100}, {100, 100, 100}},
       {-4, 0, {70, 40, 100}, {100, 100, 100}},
-      {5, 5, {10, 11, 12}, {50, 51, 52}},      // cars that do not exist are not read
+      {5, 5, {10, 11, 12}, {50, 51, 52}},  // cars that do not exist are not read
       {1000000, 3, {10, 11, 12}, {50, 51, 52}},
-      {3, 1, {10, 0, 0}, {50, 0, 0}},          // cut short: missing lines read as 0
+      {3, 1, {10, 0, 0}, {50, 0, 0}},  // cut short: missing lines read as 0
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("N = " + std::to_string(c.n) + ", cars in file " + std::to_string(c.carsInFile));
@@ -175,10 +178,10 @@ TEST_F(StateTest, CarCountDecidesWhichCarsAreRead) {
 
 TEST_F(StateTest, UnreadableLinesReadAsZeroWithOneWarningEach) {
   std::vector<std::string> lines = SplitLines(Version2(3, 3, 1));
-  lines[2 - 1] = "12,5";              // posx: a decimal comma
-  lines[9 - 1] = "yes";               // EstZakaz
-  lines[16 - 1] = "40000";            // zakaz_damage: beyond 16 bits
-  lines[20 - 1] = "7";                // currentCarID: no such car
+  lines[2 - 1] = "12,5";                  // posx: a decimal comma
+  lines[9 - 1] = "yes";                   // EstZakaz
+  lines[16 - 1] = "40000";                // zakaz_damage: beyond 16 bits
+  lines[20 - 1] = "7";                    // currentCarID: no such car
   lines[22 - 1] = std::string(100, 'x');  // hp[0]
   Write("saveplayer.kvz", Lines(lines));
   LogCapture log;
@@ -192,13 +195,14 @@ TEST_F(StateTest, UnreadableLinesReadAsZeroWithOneWarningEach) {
   EXPECT_EQ(S::hp[0], 0);
   EXPECT_EQ(S::hp[1], 51);
   const std::string p = Path("saveplayer.kvz");
-  EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                             p + " line 2: \"12,5\" is not a number, read as 0",
-                             p + " line 9: \"yes\" is not True or False, read as 0",
-                             p + " line 16: \"40000\" is not a whole number from -32768 to 32767, read as 0",
-                             p + " line 20: \"7\" is not a car number (0 to 2), read as 0",
-                             p + " line 22: \"" + std::string(40, 'x') + "...\" is not a number, read as 0",
-                         }));
+  EXPECT_EQ(log.Texts(),
+            (std::vector<std::string>{
+                p + " line 2: \"12,5\" is not a number, read as 0",
+                p + " line 9: \"yes\" is not True or False, read as False",
+                p + " line 16: \"40000\" is not a whole number from -32768 to 32767, read as 0",
+                p + " line 20: \"7\" is not a car number (0 to 2), read as 0",
+                p + " line 22: \"" + std::string(40, 'x') + "...\" is not a number, read as 0",
+            }));
   // A readable file is not replaced because of its values.
   EXPECT_FALSE(files::Exists(Path("saveplayer.kvz.bad")));
 }

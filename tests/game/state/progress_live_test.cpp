@@ -85,11 +85,9 @@ TEST_F(ProgressLiveTest, SaveCopiesTheCarTheMoneyAndTheOrder) {
   S::time_auto_save = 9;
   S::Save();
   EXPECT_EQ(S::time_auto_save, 0);
-  EXPECT_EQ(SavedLines(),
-            (std::vector<std::string>{"saveplayer ver 2.0", "12.5", "1", "-700.25", "0", "270", "0",
-                                      "-250.5", "True", "3", "1", "7", "2", "1234.5", "9", "15",
-                                      "640", "2500", "3", "0", "33.5", "87.25", "40", "100", "100",
-                                      "100"}));
+  EXPECT_EQ(Read("saveplayer.kvz"),
+            "saveplayer ver 2.0\n12.5\n1\n-700.25\n0\n270\n0\n-250.5\nTrue\n3\n1\n7\n2\n1234.5\n"
+            "9\n15\n640\n2500\n3\n0\n33.5\n87.25\n40\n100\n100\n100\n");
 }
 
 TEST_F(ProgressLiveTest, SavingWithoutAnOrderKeepsTheLastOrdersValues) {
@@ -178,9 +176,14 @@ TEST_F(ProgressLiveTest, MoneyDisplayShowsWholeDollarsTowardZero) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {30000, "30000$"}, {149.9f, "149$"},   {-20.5f, "-20$"},
-      {-0.7f, "0$"},     {0, "0$"},          {1e12f, "999999995904$"},
-      {1e30f, "9223372036854775807$"},       {-1e30f, "-9223372036854775808$"},
+      {30000, "30000$"},
+      {149.9f, "149$"},
+      {-20.5f, "-20$"},
+      {-0.7f, "0$"},
+      {0, "0$"},
+      {1e12f, "999999995904$"},
+      {1e30f, "9223372036854775807$"},
+      {-1e30f, "-9223372036854775808$"},
       {NAN, "0$"},
   };
   for (const auto& c : cases) EXPECT_EQ(Money::MoneyText(c.money), c.text) << c.money;

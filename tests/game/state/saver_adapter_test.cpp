@@ -1,10 +1,11 @@
 // The key-value store of the network settings.
+#include "game/state/saver_adapter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/state/saver_adapter.h"
 #include "game/state/state_fixture.h"
 #include "runtime/core/log.h"
 
@@ -42,9 +43,9 @@ TEST_F(SaverAdapterTest, NetworkSettingsSurviveARestartInTheirOrder) {
   auto& again = Reopen();
   EXPECT_EQ(again.GetInt("multiplayer_maxplayers", 8), 5);
   EXPECT_EQ(again.GetString("multiplayer_username", "x"), "Player");
-  EXPECT_EQ(again.GetAllKeys(), (std::vector<std::string>{"multiplayer_username",
-                                                          "multiplayer_servername",
-                                                          "multiplayer_maxplayers"}));
+  EXPECT_EQ(again.GetAllKeys(),
+            (std::vector<std::string>{"multiplayer_username", "multiplayer_servername",
+                                      "multiplayer_maxplayers"}));
 }
 
 TEST_F(SaverAdapterTest, ValuesAreWrittenAsTheirJsonKinds) {
@@ -57,9 +58,10 @@ TEST_F(SaverAdapterTest, ValuesAreWrittenAsTheirJsonKinds) {
   store.SetValue("big", int64_t{1} << 40);
   store.SetString("text", "say \"hi\"\nback\\slash\ttab \x01 Привет");
   store.Save();
-  EXPECT_EQ(File(),
-            "{\"whole\":5.0,\"tenth\":0.1,\"negative\":-7,\"on\":true,\"nothing\":null,"
-            "\"big\":1099511627776,\"text\":\"say \\\"hi\\\"\\nback\\\\slash\\ttab \\u0001 Привет\"}\n");
+  EXPECT_EQ(
+      File(),
+      "{\"whole\":5.0,\"tenth\":0.1,\"negative\":-7,\"on\":true,\"nothing\":null,"
+      "\"big\":1099511627776,\"text\":\"say \\\"hi\\\"\\nback\\\\slash\\ttab \\u0001 Привет\"}\n");
   auto& again = Reopen();
   EXPECT_EQ(again.GetFloat("whole"), 5.0f);
   EXPECT_EQ(again.GetFloat("tenth"), 0.1f);
@@ -129,8 +131,8 @@ TEST_F(SaverAdapterTest, NullKeysAreRefused) {
 }
 
 TEST_F(SaverAdapterTest, DamagedFileIsKeptAndTheStoreStartsEmpty) {
-  const std::vector<std::string> damaged = {"", "not json\n", "[1,2]\n", "\"text\"\n",
-                                            "{\"a\":1\n", "{\"a\":1} trailing\n"};
+  const std::vector<std::string> damaged = {"",           "not json\n", "[1,2]\n",
+                                            "\"text\"\n", "{\"a\":1\n", "{\"a\":1} trailing\n"};
   for (const auto& bytes : damaged) {
     SCOPED_TRACE(bytes);
     Write("savenew.kvz", bytes);
@@ -139,9 +141,10 @@ TEST_F(SaverAdapterTest, DamagedFileIsKeptAndTheStoreStartsEmpty) {
     EXPECT_TRUE(store.GetAllKeys().empty());
     EXPECT_EQ(Read("savenew.kvz.bad"), bytes);
     EXPECT_EQ(File(), "{}\n");
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                               "\"" + Path("savenew.kvz") + "\" does not hold a JSON object; kept it as \"" +
-                               Path("savenew.kvz.bad") + "\" and started with no saved settings"}));
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{
+                  "\"" + Path("savenew.kvz") + "\" does not hold a JSON object; kept it as \"" +
+                  Path("savenew.kvz.bad") + "\" and started with no saved settings"}));
   }
 }
 
