@@ -87,9 +87,12 @@ Transform* CamCar::FindAnchor(int view) {
 
 void CamCar::LateUpdate() {
   if (zadcam < 2 || zadcam > 4) return;
-  if (!target || lastzadcam != zadcam) {
+  // Also when the view changed before a physics step caught up with it (lastzadcam then
+  // already equals the new view while the target is the old anchor).
+  if (!target || lastzadcam != zadcam || targetView_ != zadcam) {
     Transform* anchor = FindAnchor(zadcam);
     target = anchor ? anchor->gameObject() : nullptr;
+    targetView_ = zadcam;
   }
   if (!target) return;
   transform().SetPositionAndRotation(target->transform().position(),

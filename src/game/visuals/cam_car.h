@@ -64,6 +64,7 @@ class CamCar : public Behaviour<CamCar>, public camera_view, public car_follower
   Transform* FindAnchor(int view);
   bool warnedDistance_ = false;
   int warnedAnchorView_ = -1;
+  int targetView_ = -1;  // the view `target` was looked up for
 };
 
 }  // namespace rh::game

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/vehicle/car_links.h"
@@ -59,6 +60,9 @@ class skid : public Behaviour<skid>, public tyre_slip, public SkidStrip {
   // skidding, lastPos (from SkidStrip): 1 while the strip continues; the left and right end of
   // the last quad's front edge.
   std::vector<std::shared_ptr<Material>> skidMaterial;  // mark material per surface 0..3
+  // Scene field "skidMaterial": content-relative material files, loaded into skidMaterial when
+  // the component starts (unless code set skidMaterial already).
+  std::vector<std::string> skidMaterialPaths;
   int32_t matInd = 0;            // surface under the wheel this frame
   bool GetGroundh = false;       // the wheel touches the ground this frame
   bool isSkid = false;           // the wheel skids this frame
