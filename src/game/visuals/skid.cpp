@@ -6,11 +6,14 @@
 #include "game/vehicle/engine.h"
 #include "game/vehicle/wheels.h"
 #include "game/visuals/skid_effects.h"
+#ifdef RH_VISUALS_AUDIO
 #include "runtime/audio/audio_source.h"
+#endif
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/physics/wheel_collider.h"
+#include "runtime/render/material.h"
 #include "runtime/render/mesh.h"
 #include "runtime/render/mesh_filter.h"
 #include "runtime/render/mesh_renderer.h"
@@ -43,14 +46,19 @@ void skid::Start() {
     SKRrigidbody = parent->gameObject()->GetComponent<Rigidbody>();
     SKRengine = parent->gameObject()->GetComponent<engine>();
   }
+  if (skidMaterial.empty())
+    for (const std::string& path : skidMaterialPaths) skidMaterial.push_back(Material::Load(path));
   SKRwheels = go->GetComponent<wheels>();
   SKRwheelcollider = go->GetComponent<WheelCollider>();
   const Ref<GameObject>* particles[4] = {&particle0, &particle1, &particle2, &particle3};
   const Ref<GameObject>* noises[4] = {&whsound0, &whsound1, &whsound2, &whsound3};
   for (int k = 0; k < 4; ++k) {
     SKRparticlesystem[k] = *particles[k] ? (*particles[k])->GetComponent<ParticleSystem>() : nullptr;
-    // The noise objects are switched off while the car stands; their sources are there anyway.
+#ifdef RH_VISUALS_AUDIO
     SKRaudiosource[k] = *noises[k] ? (*noises[k])->GetComponent<AudioSource>() : nullptr;
+#else
+    (void)noises;
+#endif
   }
 }
 
@@ -67,8 +75,9 @@ void skid::Update() {
   currentFrictionValue = contact ? std::abs(hit.forwardSlip) : 0.0f;
   currentSidewaysValue = contact ? std::abs(hit.sidewaysSlip) : 0.0f;
 
-  if (remoteSkid) {
-    isSkid = remoteSkid();
+  if (remoteSkid || (SKRwheels && SKRwheels->playerManager)) {
+    // Another player's car: what its owner reported (nothing until network play says).
+    isSkid = remoteSkid ? remoteSkid() : false;
   } else {
     isSkid = fx::IsSkidding(currentFrictionValue, currentSidewaysValue, skidAtF, skidAtS);
     if (SKRwheels && SKRwheels->privod && SKRengine) SKRengine->privwhskid = isSkid;
@@ -92,17 +101,46 @@ void skid::Update() {
       if (e.emit[k].startSpeed) ps->startSpeed = *e.emit[k].startSpeed;
     }
     SetActive(*noises[k], e.noise[k].active);
+#ifdef RH_VISUALS_AUDIO
     if (AudioSource* src = SKRaudiosource[k].get(); src && e.noise[k].active) {
       // Sources take 0..1; a wheel rolling backwards on road is silent rather than negative.
       if (e.noise[k].volume) src->volume = std::clamp(*e.noise[k].volume, 0.0f, 1.0f);
       if (e.noise[k].pitch) src->pitch = *e.noise[k].pitch;
     }
+#endif
   }
 
   if (isSkid)
     SkidMesh();
   else
     End();
+}
+
+const std::array<std::shared_ptr<Material>, 4>& skid::DefaultSkidMaterials() {
+  // Rubber on the road, churned earth on grass, sand and the shoulder; half see-through so
+  // the ground shows.
+  static const std::array<std::shared_ptr<Material>, 4> m = [] {
+    const Color colours[4] = {{0.22f, 0.17f, 0.09f, 0.6f}, {0.42f, 0.35f, 0.22f, 0.5f},
+                              {0.28f, 0.24f, 0.18f, 0.55f}, {0.04f, 0.04f, 0.04f, 0.65f}};
+    const char* names[4] = {"skid_grass", "skid_sand", "skid_shoulder", "skid_road"};
+    std::array<std::shared_ptr<Material>, 4> out;
+    for (int i = 0; i < 4; ++i) {
+      out[i] = std::make_shared<Material>("unlit", names[i]);
+      out[i]->SetColor(colours[i]);
+    }
+    return out;
+  }();
+  return m;
+}
+
+std::shared_ptr<Material> skid::MarkMaterial(int32_t surface) const {
+  // Terrain layers past the last entry take the last one (the paved road comes last).
+  if (!skidMaterial.empty()) {
+    const size_t i = surface < 0 ? 0 : std::min<size_t>(surface, skidMaterial.size() - 1);
+    if (skidMaterial[i]) return skidMaterial[i];
+  }
+  const auto& d = DefaultSkidMaterials();
+  return d[surface < 0 ? 0 : std::min<size_t>(surface, d.size() - 1)];
 }
 
 void skid::SkidMesh() {
@@ -122,15 +160,7 @@ void skid::SkidMesh() {
   auto* renderer = mark->AddComponent<MeshRenderer>();
   renderer->castShadows = false;
   renderer->useLightProbes = false;
-  if (!skidMaterial.empty()) {
-    // Terrain layers past the last material take the last one (paved road).
-    const size_t i = std::clamp<size_t>(matInd < 0 ? 0 : static_cast<size_t>(matInd), 0,
-                                        skidMaterial.size() - 1);
-    renderer->SetSharedMaterial(skidMaterial[i]);
-  } else if (!warnedMaterial_) {
-    Log::Warning("skid: \"" + gameObject()->name() + "\" has no skidMaterial; marks are grey");
-    warnedMaterial_ = true;
-  }
+  renderer->SetSharedMaterial(MarkMaterial(matInd));
   GameObject::Destroy(mark, kMarkLifetime);
 }
 

@@ -59,7 +59,8 @@ class skid : public Behaviour<skid>, public tyre_slip, public SkidStrip {
   float center_smezchenie = 0;   // sideways offset of the mark's centre in the wheel's frame, m
   // skidding, lastPos (from SkidStrip): 1 while the strip continues; the left and right end of
   // the last quad's front edge.
-  std::vector<std::shared_ptr<Material>> skidMaterial;  // mark material per surface 0..3
+  // Mark material per surface 0..3; a surface without one gets a plain default.
+  std::vector<std::shared_ptr<Material>> skidMaterial;
   // Scene field "skidMaterial": content-relative material files, loaded into skidMaterial when
   // the component starts (unless code set skidMaterial already).
   std::vector<std::string> skidMaterialPaths;
@@ -70,7 +71,7 @@ class skid : public Behaviour<skid>, public tyre_slip, public SkidStrip {
   // Seconds a mark stays on the ground.
   static constexpr float kMarkLifetime = 5;
 
-  // Network play sets this on other players' cars: the skid state received for a wheel.
+  // Network play sets this on other players' cars: the skid state received for this wheel.
   std::function<bool()> remoteSkid;
 
   // --- links found at start ---
@@ -85,15 +86,16 @@ class skid : public Behaviour<skid>, public tyre_slip, public SkidStrip {
   // Lays one quad of skid mark at the wheel's ground contact (called each skidding frame).
   void SkidMesh();
 
+  // The material a mark on `surface` gets.
+  std::shared_ptr<Material> MarkMaterial(int32_t surface) const;
+  static const std::array<std::shared_ptr<Material>, 4>& DefaultSkidMaterials();
+
   // --- callbacks ---
   void Awake() override;
   void Start() override;
   void Update() override;
 
   const char* TypeName() const override { return "skid"; }
-
- private:
-  bool warnedMaterial_ = false;
 };
 
 }  // namespace rh::game
