@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     auto r = std::make_unique<ColliderRec>();
     r->collider = c;
     r->life = c->lifeToken();
+    r->wheel = c->kind() == ColliderKind::Wheel;
     c->rec_ = r.get();
     colliders_.push_back(std::move(r));
   }
@@ -166,7 +168,7 @@ void PhysicsWorld::Detach(ColliderRec* r, bool keepRecord) {
   if (BodyRec* b = r->body) {
     std::erase(b->children, r);
     std::erase(b->triggers, r);
-    if (c->kind() == ColliderKind::Wheel) std::erase(b->wheels, static_cast<WheelCollider*>(c));
+    if (r->wheel) std::erase(b->wheels, static_cast<WheelCollider*>(c));
     b->dirty = true;
     anyDirtyBody_ = true;
     // Removing a part of a body takes effect at once as well.
@@ -987,6 +989,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
   RayCallback cb;
   cb.mask = layerMask;
   cb.ignore = ignore;
+  cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   world_->rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
   if (out) {

@@ -53,6 +53,7 @@ struct ShapeHolder {
 struct ColliderRec {
   Collider* collider = nullptr;
   std::weak_ptr<void> life;
+  bool wheel = false;        // kept here: the collider may be half destroyed when it leaves
   BodyRec* body = nullptr;   // set while part of a body (compound child or body trigger)
   int childIndex = -1;       // index in the body's compound
   std::shared_ptr<ShapeHolder> shape;

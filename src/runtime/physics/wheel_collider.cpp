@@ -48,7 +48,7 @@ namespace {
 // Speeds below this count as standing still when slips are formed (m/s). Small, so that the tyre
 // grips a parked car firmly instead of letting it creep.
 constexpr float kStill = 0.01f;
-constexpr int kIterations = 4;
+constexpr int kIterations = 3;
 
 struct WheelWork {
   WheelCollider* w;
@@ -81,7 +81,7 @@ float SolveImpulse(float hi, F fn) {
   float b = hi, fb = fn(hi);
   if (fa * fb > 0) return hi;  // no sign change: take the impulse that stops all slip
   int side = 0;
-  const float tol = std::abs(hi) * 1e-4f + 1e-9f;
+  const float tol = std::abs(hi) * 1e-3f + 1e-9f;
   for (int i = 0; i < 20; ++i) {
     float x = (a * fb - b * fa) / (fb - fa);
     float fx = fn(x);
@@ -107,7 +107,17 @@ float SlipRatio(float omega, float radius, float vLong) {
   return (surface - vLong) / ref;
 }
 
-float SlipAngle(float vLat, float vLong) { return std::atan2(vLat, std::max(std::abs(vLong), kStill)); }
+// atan to about 1e-5 rad, several times cheaper than the library's (the tyre solve calls it often).
+float FastAtan(float x) {
+  const float a = std::abs(x);
+  const bool inv = a > 1;
+  const float t = inv ? 1 / a : a, t2 = t * t;
+  float r = t * (0.99997726f + t2 * (-0.33262347f + t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f + t2 * -0.01172120f)))));
+  if (inv) r = 1.57079633f - r;
+  return x < 0 ? -r : r;
+}
+
+float SlipAngle(float vLat, float vLong) { return FastAtan(vLat / std::max(std::abs(vLong), kStill)); }
 
 }  // namespace
 
