@@ -13,6 +13,9 @@
 // Until such a class exists the statics keep their start values (cab view 2 once a camera starts,
 // button steering, pause closed, no scene loading).
 #include <cstdint>
+#include <vector>
+
+#include "runtime/core/math.h"
 
 namespace rh {
 class GameObject;
@@ -66,6 +69,44 @@ class pause_menu_link {
 // True while a scene is loading (input is ignored then).
 struct scene_loading {
   static inline bool loading = false;
+};
+
+// A terrain's surface lookup (Terr): the index of the texture layer that dominates at a world
+// point. The wheels ask it when their ground probe hits a terrain.
+class terrain_surface {
+ public:
+  virtual int32_t GetMaterialIndex(const Vec3& worldPoint) const = 0;
+
+ protected:
+  ~terrain_surface() = default;
+};
+
+// The car paint (CarColor): reloads the stored colours of spawn.numbcar onto the car.
+class car_paint {
+ public:
+  virtual void Read() = 0;
+
+ protected:
+  ~car_paint() = default;
+};
+
+// Network play: the state received for another player's car (its PlayerManager). When a car's
+// components hold one, they show it instead of simulating.
+struct remote_car {
+  bool isStopLight = false, isReverseLight = false;
+  int32_t lightState = 0, turnLightState = 0;
+  float steeringAngle = 0;        // degrees
+  std::vector<float> wheelRpm;    // by wheelID
+};
+
+// Network play: the sender of the own car (its PlayerController); the lights report changes.
+class light_sender {
+ public:
+  virtual void SendLight(int32_t svet) = 0;
+  virtual void SendTurnLight(int32_t povorot) = 0;
+
+ protected:
+  ~light_sender() = default;
 };
 
 }  // namespace rh::game

@@ -197,7 +197,6 @@ car_settings DefaultCarSettings() {
     w.privod = !k.front;
     w.tormoz = true;
     w.ruchn = !k.front;
-    w.rightleft = k.x > 0;
     c.wheels.push_back(w);
   }
   return c;
