@@ -156,7 +156,7 @@ void skid::SkidMesh() {
 
   GameObject* mark = GameObject::Create("Mark");
   auto* filter = mark->AddComponent<MeshFilter>();
-  filter->SetMesh(std::make_shared<Mesh>(SkidStrip::Mesh(corners, r * kUp), "Mark"));
+  filter->SetMesh(std::make_shared<rh::Mesh>(SkidStrip::MarkMesh(corners, r * kUp), "Mark"));
   auto* renderer = mark->AddComponent<MeshRenderer>();
   renderer->castShadows = false;
   renderer->useLightProbes = false;

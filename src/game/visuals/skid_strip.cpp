@@ -20,7 +20,7 @@ std::array<Vec3, 4> SkidStrip::Lay(const Vec3& left, const Vec3& right) {
   return q;
 }
 
-MeshData SkidStrip::Mesh(const std::array<Vec3, 4>& corners, const Vec3& up) {
+MeshData SkidStrip::MarkMesh(const std::array<Vec3, 4>& corners, const Vec3& up) {
   MeshData m;
   m.positions.assign(corners.begin(), corners.end());
   m.uvs = {Vec2(1, 0), Vec2(0, 0), Vec2(0, 1), Vec2(1, 1)};

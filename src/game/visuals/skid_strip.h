@@ -25,7 +25,7 @@ class SkidStrip {
 
   // One mark as a mesh: corners 0..3, triangles 0 1 2 and 2 3 0, texture coordinates (1, 0),
   // (0, 0), (0, 1), (1, 1), normals from the triangles (`up` where the quad has no area yet).
-  static MeshData Mesh(const std::array<Vec3, 4>& corners, const Vec3& up);
+  static MeshData MarkMesh(const std::array<Vec3, 4>& corners, const Vec3& up);
 
   int32_t skidding = 0;                   // 1 while the strip continues
   std::array<Vec3, 2> lastPos{Vec3(0), Vec3(0)};  // left and right end of the last front edge

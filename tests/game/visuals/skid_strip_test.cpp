@@ -39,7 +39,7 @@ TEST(SkidStrip, QuadsJoinIntoAStripAndANewSkidStartsAfresh) {
 TEST(SkidStrip, MeshIsTwoTrianglesFacingUp) {
   SkidStrip s;
   s.Lay(Vec3(-0.1f, 0, 0), Vec3(0.1f, 0, 0));
-  MeshData m = SkidStrip::Mesh(s.Lay(Vec3(-0.1f, 0, 1), Vec3(0.1f, 0, 1)), kUp);
+  MeshData m = SkidStrip::MarkMesh(s.Lay(Vec3(-0.1f, 0, 1), Vec3(0.1f, 0, 1)), kUp);
   ASSERT_EQ(m.positions.size(), 4u);
   EXPECT_EQ(m.submeshes, (std::vector<std::vector<uint32_t>>{{0, 1, 2, 2, 3, 0}}));
   EXPECT_EQ(m.uvs, (std::vector<Vec2>{{1, 0}, {0, 0}, {0, 1}, {1, 1}}));
@@ -47,7 +47,7 @@ TEST(SkidStrip, MeshIsTwoTrianglesFacingUp) {
 
   // The zero-length first quad has no area; it still gets a usable normal.
   SkidStrip fresh;
-  MeshData first = SkidStrip::Mesh(fresh.Lay(Vec3(-0.1f, 0, 0), Vec3(0.1f, 0, 0)), kUp);
+  MeshData first = SkidStrip::MarkMesh(fresh.Lay(Vec3(-0.1f, 0, 0), Vec3(0.1f, 0, 0)), kUp);
   for (const Vec3& n : first.normals) ExpectNear(n, kUp);
 }
 

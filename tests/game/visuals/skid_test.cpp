@@ -7,6 +7,7 @@
 
 #include "game/vehicle/engine.h"
 #include "game/vehicle/wheels.h"
+#include "game/visuals/skid_effects.h"
 #include "game/visuals/visuals_module.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
