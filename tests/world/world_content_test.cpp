@@ -66,7 +66,9 @@ TEST(WorldContent, TheThreeScenesAndThePoleTemplateLoadWithoutErrors) {
       EXPECT_NE(l.level, LogLevel::Error) << l.text;
       // Until every component library is linked, only unknown types may be skipped.
       if (l.level == LogLevel::Warning) {
-        EXPECT_NE(l.text.find("unknown component type"), std::string::npos) << l.text;
+        bool skipped = l.text.find("unknown component type") != std::string::npos ||
+                       l.text.find("of unknown type") != std::string::npos;
+        EXPECT_TRUE(skipped) << l.text;
       }
     }
     ASSERT_NE(GameObject::FindWithTag("MainCamera"), nullptr);
