@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/state/selected_car.h"
+#include "game/vehicle/vehicle_module.h"
 #include "game/visuals/chase_view.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
@@ -18,6 +19,13 @@ void CamCar::Start() {
   if (!Instance) Instance = this;
   lowPassValue = Input::acceleration();
   zadcam = cv::kCabView;
+  // A scene that sets no distances gets those of the car files.
+  for (int i = 0; i < kCarCount; ++i) {
+    if (distanceByCarManual.size() < static_cast<size_t>(kCarCount))
+      distanceByCarManual.push_back(CarSettings(i).distanceManual);
+    if (distanceByCarAuto.size() < static_cast<size_t>(kCarCount))
+      distanceByCarAuto.push_back(CarSettings(i).distanceAuto);
+  }
 }
 
 float CamCar::Distance(std::vector<float>& arr, float add, const char* which) {

@@ -31,8 +31,10 @@ class CamCar : public Behaviour<CamCar>, public camera_view, public car_follower
   static inline Ref<CamCar> Instance;
   Ref<GameObject> car;                      // the player's car root (set by the spawner)
   Ref<GameObject> target;                   // anchor of the current fixed view
-  std::vector<float> distanceByCarManual;   // metres behind the car in view 0, per car number
-  std::vector<float> distanceByCarAuto;     // metres from the car in view 1, per car number
+  // Metres behind the car in view 0 and from it in view 1, per car number; cars the scene gives
+  // no distance take theirs from the car files when the camera starts.
+  std::vector<float> distanceByCarManual;
+  std::vector<float> distanceByCarAuto;
   float DefaultFOV = 60;                    // degrees, set in views 0 and 1
   // zadcam (static, from camera_view): the view, 0..4; 2 once a chase camera starts.
   int32_t lastzadcam = 0;                   // the view at the end of the last physics step

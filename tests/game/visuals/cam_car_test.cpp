@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/state/selected_car.h"
+#include "game/vehicle/vehicle_module.h"
 #include "game/visuals/visuals_module.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
@@ -152,6 +153,17 @@ TEST_F(CamCarTest, TiltSteeringRollsTheChaseView) {
   InputFeed::Acceleration(Vec3(0.7f, 0, 0));
   Run(2);
   EXPECT_NEAR(cam->transform().eulerAngles().z, 340, 0.05f);  // -20 at most
+}
+
+TEST_F(CamCarTest, DistancesTheSceneLeavesOutComeFromTheCarFiles) {
+  cam->distanceByCarManual = {4};
+  cam->distanceByCarAuto.clear();
+  Run(1);
+  ASSERT_EQ(cam->distanceByCarManual.size(), 3u);
+  EXPECT_FLOAT_EQ(cam->distanceByCarManual[0], 4);
+  EXPECT_FLOAT_EQ(cam->distanceByCarManual[2], CarSettings(2).distanceManual);
+  ASSERT_EQ(cam->distanceByCarAuto.size(), 3u);
+  EXPECT_FLOAT_EQ(cam->distanceByCarAuto[1], CarSettings(1).distanceAuto);
 }
 
 TEST_F(CamCarTest, ACarWithoutADistanceOrAnAnchorGetsALogLineNotACrash) {
