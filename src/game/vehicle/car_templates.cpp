@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "game/state/consts.h"
+#include "game/vehicle/car_sounds.h"
+#include "runtime/audio/audio_source.h"
 #include "game/vehicle/crush.h"
 #include "game/vehicle/engine.h"
 #include "game/vehicle/glushit.h"
@@ -273,6 +275,10 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
 
   // --- sound, exhaust, canvas, centre of mass ---
   GameObject* zvuk = Child(root, "zvuk", Vec3(0, bc.y, front - 0.8f));
+  auto* engineSound = zvuk->AddComponent<AudioSource>();
+  engineSound->SetClip(EngineClip());
+  engineSound->loop = true;
+  engineSound->volume = 0.3f;
   GameObject* exhaust = Child(root, "glushit", s.exhaust);
   exhaust->transform().SetLocalEulerAngles({-10, 180, 0});
   auto* smoke = exhaust->AddComponent<ParticleSystem>();
@@ -334,6 +340,7 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
   c->hptextui = hpText;
   c->hplamp = hplamp;
   c->crashSound = zvuk;
+  c->crash = CrashClip();
   auto* l = root->AddComponent<lights>();
   l->lightOff = svetOff;
   l->lightOnlyGabarit = onlyGabarit;
@@ -439,7 +446,12 @@ void AttachWheelEffects(GameObject* root) {
     emitter("dust2", Color(0.5f, 0.45f, 0.38f, 0.8f), 0.8f, 1.0f);
     emitter("dust1", Color(0.75f, 0.65f, 0.45f, 0.8f), 0.9f, 1.2f);
     emitter("dust0", Color(0.35f, 0.42f, 0.22f, 0.8f), 0.6f, 0.8f);
-    for (const char* n : {"squeal", "roll3", "roll2", "roll1", "roll0"}) Templates::AddChild(wo, n);
+    for (const char* n : {"squeal", "roll3", "roll2", "roll1", "roll0"}) {
+      auto* src = Templates::AddChild(wo, n)->AddComponent<AudioSource>();
+      src->SetClip(n[0] == 's' ? SquealClip() : RollClip());
+      src->loop = true;
+      src->volume = n[0] == 's' ? 0.5f : 0.2f;
+    }
     std::unique_ptr<Component> sk = ComponentRegistry::Create("skid");
     if (!sk) return;
     local_fields ctx(wo);

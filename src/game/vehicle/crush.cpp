@@ -31,7 +31,7 @@ void crush::OnCollisionEnter(const Collision& collision) {
       continue;
 #ifdef RH_VEHICLE_HAVE_AUDIO
     if (crashSound)
-      if (AudioSource* s = crashSound->GetComponent<AudioSource>()) s->PlayOneShot(s->clip, sila * 0.2f);
+      if (AudioSource* s = crashSound->GetComponent<AudioSource>()) s->PlayOneShot(crash, sila * 0.2f);
 #endif
     impact_result r = ApplyImpact(hp, sila, dmgval);
     hp = r.hp;

@@ -7,8 +7,10 @@
 #include "runtime/core/component.h"
 #include "runtime/core/object.h"
 
+#include <memory>
+
 namespace rh {
-class AudioSource;
+class AudioClip;
 }
 
 namespace rh::game {
@@ -19,7 +21,8 @@ class instrument_text;
 class crush : public Behaviour<crush>, public progress_health {
  public:
   Ref<GameObject> PartPrefab;   // impact effect (a template)
-  Ref<GameObject> crashSound;   // carries the crash sound source (the clip `crash`)
+  Ref<GameObject> crashSound;   // carries the sound source the crash plays on
+  std::shared_ptr<AudioClip> crash;  // crash sound
   float sila = 0;               // strength of the last examined contact, m/s
   float hp = 100;               // 0..100
   float dmgval = 0.2f;          // health per unit of strength
