@@ -10,6 +10,7 @@
 #include "game/vehicle/crush.h"
 #include "game/vehicle/instrument_text.h"
 #include "game/vehicle/realspeed.h"
+#include "runtime/app/telemetry.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/time.h"
 #include "runtime/physics/rigidbody.h"
@@ -87,6 +88,19 @@ void engine::Update() {
   Frame(in, dt, &Money::klvmoney);
   control::OnSpa = Sp;
   ShowObjects();
+  if (Telemetry::enabled()) {
+    Telemetry::Set("car.spe", realsp);
+    Telemetry::Set("car.gear", gear);
+    Telemetry::Set("car.obor", obor);
+    Telemetry::Set("car.fuel", kolvobnz);
+    Telemetry::Set("car.engwork", engwork);
+    Telemetry::Set("car.stop", stopsign);
+    Telemetry::Set("car.zad", zadsign);
+    Vec3 p = transform().position();
+    Telemetry::Set("car.pos", {p.x, p.y, p.z});
+    Telemetry::Set("car.yaw", transform().eulerAngles().y);
+    if (damage_) Telemetry::Set("car.hp", damage_->hp);
+  }
   if (control::switch_startengine == 1) {
     control::switch_startengine = 0;
     EngStart();
