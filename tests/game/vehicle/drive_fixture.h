@@ -16,6 +16,9 @@
 #include "game/vehicle/engine.h"
 #include "game/vehicle/realspeed.h"
 #include "game/vehicle/vehicle_module.h"
+#if __has_include("game/visuals/visuals_module.h")
+#include "game/visuals/visuals_module.h"
+#endif
 #include "runtime/app/app.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
@@ -45,6 +48,9 @@ class DriveTest : public ::testing::Test {
     InstallRender(true);
     AppOptions o;
     o.headless = true;
+#ifdef RH_VISUALS_SKID
+    ASSERT_TRUE(InstallVisuals(o));
+#endif
     ASSERT_TRUE(InstallVehicle(o));
     save_progress::bnz = {70, 40, 100};
     save_progress::hp = {100, 100, 100};

@@ -142,6 +142,33 @@ TEST_P(EveryCar, WallCrashCostsHealthAndZeroHealthStopsTheEngine) {
   EXPECT_FALSE(eng->engwork) << "no start at 0 health";
 }
 
+#ifdef RH_VISUALS_SKID
+TEST_P(EveryCar, HandbrakeTurnLaysSkidMarksThatGoFiveSecondsLater) {
+  ASSERT_TRUE(SpeedUpTo(45));
+  driver_inputs::Spac = true;
+  Run(1.5f, [&] {
+    Pedals(1, 0);
+    return true;
+  });
+  driver_inputs::Spac = false;
+  auto marks = [] {
+    int n = 0;
+    Scene::Current().ForEachObject(false, [&](GameObject* go) {
+      n += go->name() == "Mark";
+      return true;
+    });
+    return n;
+  };
+  EXPECT_GT(marks(), 10) << "the locked rear wheels slide";
+  // Braked to a stop: the last marks are laid within a few seconds and each goes 5 s later.
+  Run(11.2f, [&] {
+    Pedals(0, -1);
+    return true;
+  });
+  EXPECT_EQ(marks(), 0);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Cars, EveryCar, ::testing::Values(0, 1, 2),
                          [](const auto& info) { return "car" + std::to_string(info.param); });
 
