@@ -21,8 +21,6 @@ void Ensure(GameObject* go, const char* typeName) {
   if (auto c = ComponentRegistry::Create(typeName)) go->AttachComponent(std::move(c));
 }
 
-bool listenerAdded = false;
-
 }  // namespace
 
 void CompleteCarScene(int scene) {
@@ -51,8 +49,6 @@ void CompleteCarScene(int scene) {
 }
 
 void InstallTownSetup() {
-  if (listenerAdded) return;
-  listenerAdded = true;
   SceneManager::AddLoadedListener([](int index) { CompleteCarScene(index); });
 }
 

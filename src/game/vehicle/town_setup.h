@@ -5,7 +5,8 @@
 // component and the chase camera where those types are registered and missing. A scene that
 // holds them already is left as it is.
 namespace rh::game {
-// Adds the scene-load hook (once per process; after Engine::ResetForTests call it again).
+// Adds the scene-load hook (InstallVehicle calls it). A second hook does no harm: a scene that
+// has its spawner is left alone.
 void InstallTownSetup();
 // What the hook does, for the scene that just loaded.
 void CompleteCarScene(int sceneIndex);
