@@ -210,7 +210,8 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
   AddQuad(cabMesh, 1, cc - Vec3(h.x, 0, 0), Vec3(0, 0, h.z), Vec3(0, h.y, 0));
   for (float x : {-h.x, h.x})  // pillars
     AddBox(cabMesh, 0, cc + Vec3(x * 0.97f, 0, h.z * 0.97f), Vec3(0.08f, cs.y, 0.08f));
-  AddBox(cabMesh, 2, cc + Vec3(0, -h.y + 0.12f, h.z - 0.25f), Vec3(cs.x * 0.95f, 0.22f, 0.4f));  // dashboard
+  const float dashTop = s.camcar4.y - 0.42f;  // just below the driver's eye line
+  AddBox(cabMesh, 2, Vec3(cc.x, dashTop - 0.11f, cc.z + h.z - 0.25f), Vec3(cs.x * 0.95f, 0.22f, 0.4f));  // dashboard
   Draw(cab, std::move(cabMesh), {p.paint1, p.glass, p.dark}, name + "_cab");
 
   // The driver's eye: the cab view's anchor, turned by the powertrain with the steering.
@@ -221,7 +222,7 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
   (void)bumper;
 
   // Steering wheel and gauges in front of the driver.
-  const float dashZ = cc.z + h.z - 0.45f, dashY = cc.y - h.y + 0.32f;
+  const float dashZ = cc.z + h.z - 0.45f, dashY = dashTop;
   GameObject* rul = Child(cab, "rul", Vec3(s.camcar4.x, dashY + 0.05f, dashZ - 0.2f));
   rul->transform().SetLocalEulerAngles({-25, 0, 0});
   MeshData wheelRing;

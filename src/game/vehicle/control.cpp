@@ -7,10 +7,7 @@
 #include "runtime/input/input.h"
 #include "runtime/render/screen.h"
 
-#if __has_include("runtime/gui/gui.h")
 #include "runtime/gui/gui.h"
-#define RH_VEHICLE_HAVE_GUI 1
-#endif
 
 namespace rh::game {
 
@@ -100,7 +97,6 @@ void control::OnGUI() {
   }
   ChooseTints();
   if (pause_state::onoff != 0 || scene_loading::loading) return;
-#ifdef RH_VEHICLE_HAVE_GUI
   auto draw = [](const gui_rect& r, const std::shared_ptr<Texture>& t, const Color& tint,
                  const char* label) {
     Rect rect(r.x, r.y, r.width, r.height);
@@ -139,7 +135,6 @@ void control::OnGUI() {
   draw(layout._povorr, POVORR, ColorPovorR, "->");
   draw(layout._povora, POVORA, ColorPovorA, "!");
   draw(layout._startengine, STARTENGINE, def, "I/O");
-#endif
 }
 
 }  // namespace rh::game

@@ -11,10 +11,7 @@
 #include "runtime/physics/collider.h"
 #include "runtime/physics/collision.h"
 
-#if __has_include("runtime/audio/audio_source.h")
 #include "runtime/audio/audio_source.h"
-#define RH_VEHICLE_HAVE_AUDIO 1
-#endif
 
 namespace rh::game {
 
@@ -29,10 +26,8 @@ void crush::OnCollisionEnter(const Collision& collision) {
     sila = ImpactStrength(collision.relativeVelocity, contact.normal);
     if (sila <= kHarmlessImpact || barrier(contact.thisCollider) || barrier(contact.otherCollider))
       continue;
-#ifdef RH_VEHICLE_HAVE_AUDIO
     if (crashSound)
       if (AudioSource* s = crashSound->GetComponent<AudioSource>()) s->PlayOneShot(crash, sila * 0.2f);
-#endif
     impact_result r = ApplyImpact(hp, sila, dmgval);
     hp = r.hp;
     if (r.engineDies)

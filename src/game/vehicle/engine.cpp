@@ -15,10 +15,7 @@
 #include "runtime/core/time.h"
 #include "runtime/physics/rigidbody.h"
 
-#if __has_include("runtime/audio/audio_source.h")
 #include "runtime/audio/audio_source.h"
-#define RH_VEHICLE_HAVE_AUDIO 1
-#endif
 
 namespace rh::game {
 
@@ -38,9 +35,7 @@ void engine::Start() {
   if (!SKRrigidbody) SKRrigidbody = gameObject()->GetComponent<Rigidbody>();
   if (com && SKRrigidbody) SKRrigidbody->SetCenterOfMass(com->transform().localPosition());
   if (!SKRrealspeed) SKRrealspeed = gameObject()->GetComponent<realspeed>();
-#ifdef RH_VEHICLE_HAVE_AUDIO
   if (audio1) sound_ = audio1->GetComponent<AudioSource>();
-#endif
   if (rul) rulStartAngle = rul->transform().localRotation();
   if (pribTh) locrotpribTh = pribTh->transform().localRotation();
   if (pribSp) locrotpribSp = pribSp->transform().localRotation();
@@ -122,12 +117,10 @@ void engine::ShowObjects() {
   Show(zads_off, !zadsign);
   soundPitch = zvukaccel;
   soundVolume = volume;
-#ifdef RH_VEHICLE_HAVE_AUDIO
   if (AudioSource* s = sound_.get()) {
     s->pitch = soundPitch;
     s->volume = soundVolume;
   }
-#endif
   if (speedtextui) speedtextui->text = SpeedText(realsp);
   if (obortextui) obortextui->text = RpmText(obor);
   if (rul) rul->transform().SetLocalRotation(WithZ(rulStartAngle, strangl * rulStepen));
