@@ -1,0 +1,52 @@
+#include "game/visuals/visuals_module.h"
+
+#include "runtime/core/registry.h"
+#ifdef RH_VISUALS_CAMCAR
+#include "game/visuals/cam_car.h"
+#endif
+#ifdef RH_VISUALS_SKID
+#include "game/visuals/skid.h"
+#endif
+
+namespace rh::game {
+
+bool InstallVisuals(const AppOptions& options) {
+  (void)options;
+#ifdef RH_VISUALS_CAMCAR
+  ComponentRegistry::Register<CamCar>("CamCar")
+      .Field("car", &CamCar::car)
+      .Field("target", &CamCar::target)
+      .Field("distanceByCarManual", &CamCar::distanceByCarManual)
+      .Field("distanceByCarAuto", &CamCar::distanceByCarAuto)
+      .Field("DefaultFOV", &CamCar::DefaultFOV)
+      .Field("lastzadcam", &CamCar::lastzadcam)
+      .Field("LowPassFilterFactor", &CamCar::LowPassFilterFactor)
+      .Field("x", &CamCar::x)
+      .Field("y", &CamCar::y)
+      .Field("x2", &CamCar::x2)
+      .Field("y2", &CamCar::y2)
+      .Field("speedPlavnAuto", &CamCar::speedPlavnAuto)
+      .Field("speedPlavnManual", &CamCar::speedPlavnManual);
+#endif
+#ifdef RH_VISUALS_SKID
+
+  ComponentRegistry::Register<skid>("skid")
+      .Field("skidAtF", &skid::skidAtF)
+      .Field("skidAtS", &skid::skidAtS)
+      .Field("sound", &skid::sound)
+      .Field("particle3", &skid::particle3)
+      .Field("particle2", &skid::particle2)
+      .Field("particle1", &skid::particle1)
+      .Field("particle0", &skid::particle0)
+      .Field("whsound3", &skid::whsound3)
+      .Field("whsound2", &skid::whsound2)
+      .Field("whsound1", &skid::whsound1)
+      .Field("whsound0", &skid::whsound0)
+      .Field("markWidth", &skid::markWidth)
+      .Field("center_smezchenie", &skid::center_smezchenie)
+      .Field("skidMaterial", &skid::skidMaterialPaths);
+#endif
+  return true;
+}
+
+}  // namespace rh::game

@@ -1,0 +1,8 @@
+#pragma once
+// Installs the cameras and vehicle visuals: registers their component types by the game's names.
+#include "runtime/app/app.h"
+
+namespace rh::game {
+// Returns true; idempotent (call again after Engine::ResetForTests()).
+bool InstallVisuals(const AppOptions& options);
+}  // namespace rh::game
