@@ -41,8 +41,9 @@ class TownDrive : public ::testing::Test {
     InputFeed::Reset();
     InstallPhysics();
     InstallRender(true);
-    InstallVisuals(options);  // before the cars, so their wheels get skid marks
+    // In the game's order: the car templates exist before the skid type does.
     InstallVehicle(options);
+    InstallVisuals(options);
     selected_car::numbcar = 0;
     save_progress::posx = 0;
     save_progress::posy = 0.6f;
