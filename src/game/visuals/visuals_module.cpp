@@ -5,7 +5,12 @@
 #include "game/visuals/cam_car.h"
 #endif
 #ifdef RH_VISUALS_SKID
+#include <string>
+
+#include "game/vehicle/car_templates.h"
+#include "game/vehicle/vehicle_module.h"
 #include "game/visuals/skid.h"
+#include "runtime/core/scene.h"
 #endif
 
 namespace rh::game {
@@ -45,6 +50,12 @@ bool InstallVisuals(const AppOptions& options) {
       .Field("markWidth", &skid::markWidth)
       .Field("center_smezchenie", &skid::center_smezchenie)
       .Field("skidMaterial", &skid::skidMaterialPaths);
+
+  // Car templates built before the skid type existed get their wheel effects now.
+  for (int i = 0; i < kCarCount; ++i) {
+    const std::string name = "car" + std::to_string(i);
+    if (Templates::Has(name)) AttachWheelEffects(Templates::Get(name));
+  }
 #endif
   return true;
 }

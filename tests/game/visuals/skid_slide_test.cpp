@@ -5,6 +5,7 @@
 
 #include "game/visuals/skid.h"
 #include "game/visuals/visuals_module.h"
+#include "marks.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/time.h"
@@ -16,14 +17,7 @@
 namespace rh::game {
 namespace {
 
-int MarkCount() {
-  int n = 0;
-  Scene::Current().ForEachObject(false, [&](GameObject* go) {
-    n += go->name() == "Mark";
-    return true;
-  });
-  return n;
-}
+using testing::MarkCount;
 
 TEST(SkidSlide, ASidewaysSlideLaysMarksThatGoLater) {
   InstallPhysics();

@@ -9,6 +9,7 @@
 #include "game/vehicle/wheels.h"
 #include "game/visuals/skid_effects.h"
 #include "game/visuals/visuals_module.h"
+#include "marks.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/time.h"
@@ -20,6 +21,8 @@
 
 namespace rh::game {
 namespace {
+
+using testing::Marks;
 
 class SkidTest : public ::testing::Test {
  protected:
@@ -75,14 +78,6 @@ class SkidTest : public ::testing::Test {
   }
   void Frame() { Engine::RunFrame(0.02f); }
 
-  static std::vector<GameObject*> Marks() {
-    std::vector<GameObject*> out;
-    Scene::Current().ForEachObject(false, [&](GameObject* go) {
-      if (go->name() == "Mark") out.push_back(go);
-      return true;
-    });
-    return out;
-  }
   static std::vector<Vec3> Corners(GameObject* mark) {
     return mark->GetComponent<MeshFilter>()->mesh()->data().positions;
   }
