@@ -217,10 +217,9 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
       j->pending = true;
       anyPendingJoint_ = true;
     }
-  if (b->body) {
-    rb->pendingVelocity_ = ToGlm(b->body->getLinearVelocity());
-    rb->pendingAngularVelocity_ = ToGlm(b->body->getAngularVelocity());
-  }
+  // Switched off, a body forgets its motion: it comes back at rest.
+  rb->pendingVelocity_ = Vec3(0);
+  rb->pendingAngularVelocity_ = Vec3(0);
   RemoveBodyFromWorld(b, true);
   rb->rec_ = nullptr;
   std::erase_if(bodies_, [b](const std::unique_ptr<BodyRec>& p) { return p.get() == b; });
@@ -644,9 +643,9 @@ void PhysicsWorld::SyncFromScene(float step) {
       float oldM = body->getInvMass() > 0 ? 1.0f / body->getInvMass() : m;
       btVector3 inertia(inv.x() > 0 ? m / oldM / inv.x() : 0, inv.y() > 0 ? m / oldM / inv.y() : 0,
                         inv.z() > 0 ? m / oldM / inv.z() : 0);
+      // No wake-up: the cargo sets the mass every frame, also on a parked car.
       body->setMassProps(m, inertia);
       body->updateInertiaTensor();
-      body->activate(true);
     }
     if (rb->drag != b->appliedDrag || rb->angularDrag != b->appliedAngularDrag) {
       b->appliedDrag = rb->drag;
