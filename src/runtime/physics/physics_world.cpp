@@ -149,8 +149,10 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
 
 void PhysicsWorld::Detach(ColliderRec* r, bool keepRecord) {
   Collider* c = r->collider;
-  // Pairs this collider was in end now; the other side hears the exit at the next step.
-  for (size_t i = 0; i < prevTriggers_.size();) {
+  // A collider that goes ends its pairs now; the other side hears the exit at the next step.
+  // One that is only rebuilt (or left without a body) keeps them: the next step finds it still
+  // inside (a stay) or not (an exit).
+  for (size_t i = 0; !keepRecord && i < prevTriggers_.size();) {
     if (prevTriggers_[i].a == c || prevTriggers_[i].b == c) {
       lostTriggers_.push_back(prevTriggers_[i]);
       prevTriggers_.erase(prevTriggers_.begin() + static_cast<long>(i));
