@@ -206,12 +206,14 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
       pending_.push_back(r);
     }
   }
-  for (WheelCollider* w : b->wheels)
+  for (WheelCollider* w : b->wheels) {
+    w->ClearState();
     if (w->rec_ && !w->rec_->pending) {
       w->rec_->body = nullptr;
       w->rec_->pending = true;
       pending_.push_back(w->rec_);
     }
+  }
   b->wheels.clear();
   for (auto& j : joints_)
     if (j->a == b || j->b == b) {
@@ -787,8 +789,13 @@ void PhysicsWorld::WriteBack() {
 void PhysicsWorld::Simulate(float step) {
   lastStep_ = step;
   SyncFromScene(step);
-  for (auto& b : bodies_)
-    if (b->body && b->inWorld && !b->wheels.empty() && !b->kinematic) StepWheels(b.get(), step);
+  for (auto& b : bodies_) {
+    if (!b->body || !b->inWorld || b->wheels.empty()) continue;
+    if (b->kinematic)
+      StepKinematicWheels(b.get(), step);
+    else
+      StepWheels(b.get(), step);
+  }
   world_->stepSimulation(step, 0, step);
   CheckJoints(step);
   WriteBack();
