@@ -188,7 +188,7 @@ TEST_F(Contacts, PoleKnockedOffItsJointByACar) {
 struct LeaveCase {
   const char* name;
   enum Body { Awake, Asleep, Kinematic } body;
-  enum How { Teleport, ZoneOff, ZoneColliderOff, BodyOff, BodyColliderOff, RigidbodyOff } how;
+  enum How { Teleport, ZoneOff, ZoneColliderOff, BodyOff, BodyColliderOff, RigidbodyOff, BodyDestroyed } how;
 };
 class Leaving : public Contacts, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -213,8 +213,15 @@ TEST_P(Leaving, LeavingATriggerSendsOneExitAndNothingAfter) {
     case LeaveCase::BodyOff: crate->SetActive(false); break;
     case LeaveCase::BodyColliderOff: crate->GetComponent<Collider>()->SetEnabled(false); break;
     case LeaveCase::RigidbodyOff: rb->SetEnabled(false); break;
+    case LeaveCase::BodyDestroyed: GameObject::Destroy(crate); break;
   }
   Steps(10);
+  if (p.how == LeaveCase::BodyDestroyed) {
+    // It goes at the end of the frame (after that frame's stay); nothing is left to name in an
+    // exit.
+    EXPECT_EQ(zoneLog->log, std::vector<std::string>{"stay Crate"});
+    return;
+  }
   // The side still on hears one exit; a side switched off hears at most that exit.
   const bool zoneOn = p.how != LeaveCase::ZoneOff && p.how != LeaveCase::ZoneColliderOff;
   const bool crateOn = p.how != LeaveCase::BodyOff && p.how != LeaveCase::BodyColliderOff;
@@ -243,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"BodyOff", LeaveCase::Asleep, LeaveCase::BodyOff},
                       LeaveCase{"BodyColliderOff", LeaveCase::Awake, LeaveCase::BodyColliderOff},
                       LeaveCase{"RigidbodyOff", LeaveCase::Asleep, LeaveCase::RigidbodyOff},
-                      LeaveCase{"KinematicOff", LeaveCase::Kinematic, LeaveCase::BodyOff}),
+                      LeaveCase{"KinematicOff", LeaveCase::Kinematic, LeaveCase::BodyOff},
+                      LeaveCase{"BodyDestroyed", LeaveCase::Awake, LeaveCase::BodyDestroyed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Things that keep a body inside: no exit, no second enter, a stay every step.
