@@ -294,8 +294,10 @@ void PhysicsWorld::Attach(ColliderRec* r) {
   BodyRec* b = rb ? rb->rec_ : nullptr;
   if (c->kind() == ColliderKind::Wheel) {
     if (!b) {
-      Log::Warning("WheelCollider on \"" + c->gameObject()->name() +
-                   "\" has no Rigidbody above it; the wheel does nothing");
+      // A body that is only switched off takes the wheel back when it comes on.
+      if (!rb)
+        Log::Warning("WheelCollider on \"" + c->gameObject()->name() +
+                     "\" has no Rigidbody above it; the wheel does nothing");
       return;
     }
     r->body = b;
