@@ -3,6 +3,13 @@
 // nearest such body and moves with it (compound bodies); without a body it is static geometry.
 // Triggers take no part in contacts; they report overlaps through OnTriggerEnter/Stay/Exit.
 //
+// What a trigger pair guarantees, on both sides: one enter; a stay every physics step while they
+// overlap, also while the body inside sleeps and while either collider is rebuilt (fields or
+// scale changed, body made kinematic); one exit when they part, whether the body moves or is
+// teleported out or either side is switched off (object, collider or body). A side that is
+// destroyed hears nothing more, and the side left hears no exit for it (there is no collider to
+// name).
+//
 // Fields may be changed at run time; the change is applied at the next physics step.
 #include "runtime/core/component.h"
 #include "runtime/core/math.h"

@@ -149,8 +149,10 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
 
 void PhysicsWorld::Detach(ColliderRec* r, bool keepRecord) {
   Collider* c = r->collider;
-  // Pairs this collider was in end now; the other side hears the exit at the next step.
-  for (size_t i = 0; i < prevTriggers_.size();) {
+  // A collider that goes ends its pairs now; the other side hears the exit at the next step.
+  // One that is only rebuilt (or left without a body) keeps them: the next step finds it still
+  // inside (a stay) or not (an exit).
+  for (size_t i = 0; !keepRecord && i < prevTriggers_.size();) {
     if (prevTriggers_[i].a == c || prevTriggers_[i].b == c) {
       lostTriggers_.push_back(prevTriggers_[i]);
       prevTriggers_.erase(prevTriggers_.begin() + static_cast<long>(i));
@@ -204,12 +206,14 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
       pending_.push_back(r);
     }
   }
-  for (WheelCollider* w : b->wheels)
+  for (WheelCollider* w : b->wheels) {
+    w->ClearState();
     if (w->rec_ && !w->rec_->pending) {
       w->rec_->body = nullptr;
       w->rec_->pending = true;
       pending_.push_back(w->rec_);
     }
+  }
   b->wheels.clear();
   for (auto& j : joints_)
     if (j->a == b || j->b == b) {
@@ -217,10 +221,9 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
       j->pending = true;
       anyPendingJoint_ = true;
     }
-  if (b->body) {
-    rb->pendingVelocity_ = ToGlm(b->body->getLinearVelocity());
-    rb->pendingAngularVelocity_ = ToGlm(b->body->getAngularVelocity());
-  }
+  // Switched off, a body forgets its motion: it comes back at rest.
+  rb->pendingVelocity_ = Vec3(0);
+  rb->pendingAngularVelocity_ = Vec3(0);
   RemoveBodyFromWorld(b, true);
   rb->rec_ = nullptr;
   std::erase_if(bodies_, [b](const std::unique_ptr<BodyRec>& p) { return p.get() == b; });
@@ -291,8 +294,10 @@ void PhysicsWorld::Attach(ColliderRec* r) {
   BodyRec* b = rb ? rb->rec_ : nullptr;
   if (c->kind() == ColliderKind::Wheel) {
     if (!b) {
-      Log::Warning("WheelCollider on \"" + c->gameObject()->name() +
-                   "\" has no Rigidbody above it; the wheel does nothing");
+      // A body that is only switched off takes the wheel back when it comes on.
+      if (!rb)
+        Log::Warning("WheelCollider on \"" + c->gameObject()->name() +
+                     "\" has no Rigidbody above it; the wheel does nothing");
       return;
     }
     r->body = b;
@@ -644,9 +649,9 @@ void PhysicsWorld::SyncFromScene(float step) {
       float oldM = body->getInvMass() > 0 ? 1.0f / body->getInvMass() : m;
       btVector3 inertia(inv.x() > 0 ? m / oldM / inv.x() : 0, inv.y() > 0 ? m / oldM / inv.y() : 0,
                         inv.z() > 0 ? m / oldM / inv.z() : 0);
+      // No wake-up: the cargo sets the mass every frame, also on a parked car.
       body->setMassProps(m, inertia);
       body->updateInertiaTensor();
-      body->activate(true);
     }
     if (rb->drag != b->appliedDrag || rb->angularDrag != b->appliedAngularDrag) {
       b->appliedDrag = rb->drag;
@@ -786,8 +791,13 @@ void PhysicsWorld::WriteBack() {
 void PhysicsWorld::Simulate(float step) {
   lastStep_ = step;
   SyncFromScene(step);
-  for (auto& b : bodies_)
-    if (b->body && b->inWorld && !b->wheels.empty() && !b->kinematic) StepWheels(b.get(), step);
+  for (auto& b : bodies_) {
+    if (!b->body || !b->inWorld || b->wheels.empty()) continue;
+    if (b->kinematic)
+      StepKinematicWheels(b.get(), step);
+    else
+      StepWheels(b.get(), step);
+  }
   world_->stepSimulation(step, 0, step);
   CheckJoints(step);
   WriteBack();

@@ -213,5 +213,7 @@ struct RaycastHitOut {
 
 // Wheels of one body, run before Bullet's step (wheel_collider.cpp).
 void StepWheels(BodyRec* body, float step);
+// Wheels of a kinematic body: contact and spin from its pose, no forces.
+void StepKinematicWheels(BodyRec* body, float step);
 
 }  // namespace rh::physics_detail

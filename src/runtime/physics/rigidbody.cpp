@@ -154,6 +154,7 @@ void Rigidbody::MoveRotation(const Quat& q) {
 }
 
 void Rigidbody::Sleep() {
+  pendingVelocity_ = pendingAngularVelocity_ = Vec3(0);
   if (auto* b = BodyOf(this)) {
     if (rec_->kinematic) return;
     b->setLinearVelocity(btVector3(0, 0, 0));

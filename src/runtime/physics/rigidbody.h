@@ -4,6 +4,13 @@
 // the transform yourself teleports the body (velocities are kept).
 //
 // Units: kilograms, metres, seconds; angular velocities in radians per second.
+//
+// What a body guarantees:
+// - Setting `mass` (every frame if need be) changes nothing but the mass and the inertia scaled
+//   with it: the body is not woken, keeps its velocities and its centre of mass.
+// - A sleeping body reads zero velocities, whether put to sleep by Sleep() or at rest by itself.
+// - Switched off (its object or the component) and on again, a body comes back at rest where its
+//   transform is; a velocity set while it is off is the one it comes back with.
 #include "runtime/core/component.h"
 #include "runtime/core/math.h"
 
@@ -84,7 +91,7 @@ class Rigidbody : public Behaviour<Rigidbody> {
 
   // --- physics side ---
   physics_detail::BodyRec* rec_ = nullptr;
-  // Kept while the object is inactive or before the body exists.
+  // Velocities for the next time the body is built (zero after switching off).
   Vec3 pendingVelocity_{0}, pendingAngularVelocity_{0};
 };
 

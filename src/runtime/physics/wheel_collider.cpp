@@ -1,5 +1,7 @@
 #include "runtime/physics/wheel_collider.h"
 
+#include <LinearMath/btTransformUtil.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -37,6 +39,19 @@ void WheelCollider::GetWorldPose(Vec3* position, Quat* rotation) const {
   if (position) *position = pos - up * travel_;
   if (rotation)
     *rotation = bodyRot * AngleAxis(steerAngle, kUp) * AngleAxis(spinAngle_, kRight);
+}
+
+void WheelCollider::OnDisable() {
+  Collider::OnDisable();
+  ClearState();
+}
+
+void WheelCollider::ClearState() {
+  omega_ = rpm_ = 0;
+  travel_ = std::max(suspensionDistance, 0.0f);
+  grounded_ = false;
+  hit_ = WheelHit{};
+  hitCollider_ = nullptr;
 }
 
 }  // namespace rh
@@ -119,6 +134,72 @@ float FastAtan(float x) {
 
 float SlipAngle(float vLat, float vLong) { return FastAtan(vLat / std::max(std::abs(vLong), kStill)); }
 
+// Casts the wheel's ray down from its mount. On a hit, fills the contact in k (point, normal, the
+// ground's velocity there, a dynamic ground body, how far the ground is above the fully
+// compressed wheel in k.load) and the wheel's travel and hit collider.
+bool CastWheel(PhysicsWorld& world, const btRigidBody* body, const btTransform& T,
+               const btVector3& up, WheelWork& k) {
+  WheelCollider* w = k.w;
+  k.radius = std::max(w->radius, 0.01f);
+  const float travel = std::max(w->suspensionDistance, 0.0f);
+  const btVector3 mount = T * ToBt(w->mountLocal_);
+  RaycastHitOut hit;
+  if (!world.Raycast(ToGlm(mount), ToGlm(-up), travel + k.radius, &hit,
+                     Layers::kDefaultRaycastLayers, body)) {
+    w->travel_ = travel;
+    w->hitCollider_ = nullptr;
+    return false;
+  }
+  k.grounded = true;
+  k.point = ToBt(hit.point);
+  k.normal = ToBt(hit.normal);
+  w->travel_ = std::clamp(hit.distance - k.radius, 0.0f, travel);
+  w->hitCollider_ = hit.collider;
+  if (hit.object && hit.object->getUserIndex() == kObjBody) {
+    btRigidBody* g = const_cast<btRigidBody*>(btRigidBody::upcast(hit.object));
+    if (g && g->getInvMass() > 0) k.ground = g;
+    if (g) k.groundVel = g->getVelocityInLocalPoint(k.point - g->getCenterOfMassPosition());
+  }
+  k.load = std::max(k.radius - hit.distance, 0.0f);
+  return true;
+}
+
+// Rolling (f) and sideways (s) directions of the steered wheel in the ground plane.
+void GroundDirections(const btVector3& fwd, const btVector3& up, WheelWork& k) {
+  const btVector3 steered = fwd.rotate(up, k.w->steerAngle * kDeg2Rad);
+  btVector3 f = steered - k.normal * steered.dot(k.normal);
+  if (f.length2() < 1e-8f) f = up.cross(k.normal).cross(k.normal);
+  k.f = f.normalized();
+  k.s = k.normal.cross(k.f);
+}
+
+// Spin inverse inertia of the wheel.
+float WheelInvInertia(const WheelCollider* w, float radius) {
+  return 1.0f / std::max(0.5f * std::max(w->mass, 0.01f) * radius * radius, 1e-4f);
+}
+
+// What the wheel reports after a step: the contact in k (if any) and its spin.
+void Report(WheelWork& k, float omega, const btVector3& vc, float dt) {
+  WheelCollider* w = k.w;
+  if (k.grounded) {
+    const float vLong = vc.dot(k.f);
+    WheelHit& h = w->hit_;
+    h.point = ToGlm(k.point);
+    h.normal = ToGlm(k.normal);
+    h.forwardDir = ToGlm(k.f);
+    h.sidewaysDir = ToGlm(k.s);
+    h.force = k.load;
+    h.forwardSlip = SlipRatio(omega, k.radius, vLong);
+    h.sidewaysSlip = SlipAngle(vc.dot(k.s), vLong);
+  } else {
+    w->hit_ = WheelHit{};
+  }
+  w->grounded_ = k.grounded;
+  w->omega_ = omega;
+  w->rpm_ = omega * 60.0f / (2.0f * kPi);
+  w->spinAngle_ = std::fmod(w->spinAngle_ + omega * dt * kRad2Deg, 360.0f);
+}
+
 }  // namespace
 
 void StepWheels(BodyRec* b, float dt) {
@@ -154,34 +235,10 @@ void StepWheels(BodyRec* b, float dt) {
   // Rays first: how many wheels share the load.
   int grounded = 0;
   for (size_t i = 0; i < b->wheels.size(); ++i) {
-    WheelCollider* w = b->wheels[i];
     WheelWork& k = work[i];
     k = WheelWork{};
-    k.w = w;
-    k.radius = std::max(w->radius, 0.01f);
-    const float travel = std::max(w->suspensionDistance, 0.0f);
-    const btVector3 mount = T * ToBt(w->mountLocal_);
-    RaycastHitOut hit;
-    if (world.Raycast(ToGlm(mount), ToGlm(-up), travel + k.radius, &hit,
-                      Layers::kDefaultRaycastLayers, body)) {
-      k.grounded = true;
-      ++grounded;
-      k.point = ToBt(hit.point);
-      k.normal = ToBt(hit.normal);
-      // Suspension state and the hit, kept for the component.
-      w->travel_ = std::clamp(hit.distance - k.radius, 0.0f, travel);
-      w->hitCollider_ = hit.collider;
-      if (hit.object && hit.object->getUserIndex() == kObjBody) {
-        btRigidBody* g = const_cast<btRigidBody*>(btRigidBody::upcast(hit.object));
-        if (g && g->getInvMass() > 0) k.ground = g;
-        if (g) k.groundVel = g->getVelocityInLocalPoint(k.point - g->getCenterOfMassPosition());
-      }
-      // Bottomed out: the ground is above the fully compressed wheel.
-      k.load = std::max(k.radius - hit.distance, 0.0f);
-    } else {
-      w->travel_ = travel;
-      w->hitCollider_ = nullptr;
-    }
+    k.w = b->wheels[i];
+    if (CastWheel(world, body, T, up, k)) ++grounded;
   }
 
   // Suspension: spring towards the target position, damper on the travel speed.
@@ -213,18 +270,13 @@ void StepWheels(BodyRec* b, float dt) {
   // Tyre directions and the wheel spin before the ground acts.
   for (WheelWork& k : work) {
     WheelCollider* w = k.w;
-    const float inertia = std::max(0.5f * std::max(w->mass, 0.01f) * k.radius * k.radius, 1e-4f);
-    k.invI = 1.0f / inertia;
+    k.invI = WheelInvInertia(w, k.radius);
     float omega = w->omega_ + w->motorTorque * dt * k.invI;
     omega /= 1.0f + std::max(w->wheelDampingRate, 0.0f) * dt * k.invI;
     k.omegaFree = std::isfinite(omega) ? omega : 0.0f;
     k.brakeOmega = std::max(w->brakeTorque, 0.0f) * dt * k.invI;
     if (!k.grounded) continue;
-    const btVector3 steered = fwd.rotate(up, w->steerAngle * kDeg2Rad);
-    btVector3 f = steered - k.normal * steered.dot(k.normal);
-    if (f.length2() < 1e-8f) f = up.cross(k.normal).cross(k.normal);
-    k.f = f.normalized();
-    k.s = k.normal.cross(k.f);
+    GroundDirections(fwd, up, k);
     const btVector3 rf = k.rel.cross(k.f), rs = k.rel.cross(k.s);
     k.angF = invI * rf;
     k.angS = invI * rs;
@@ -274,34 +326,52 @@ void StepWheels(BodyRec* b, float dt) {
 
   // Forces for Bullet's step, and what the wheels report.
   for (WheelWork& k : work) {
-    WheelCollider* w = k.w;
-    float omega;
-    if (k.grounded) {
-      omega = Shrink(k.omegaFree - k.lamF * k.radius * k.invI, k.brakeOmega);
-      const btVector3 force = up * k.load + (k.f * k.lamF + k.s * k.lamS) / dt;
-      body->applyForce(force, k.rel);
-      if (k.ground) {
-        k.ground->applyForce(-force, k.point - k.ground->getCenterOfMassPosition());
-        k.ground->activate(true);
-      }
-      const btVector3 vc = vP + wP.cross(k.rel) - k.groundVel;
-      const float vLong = vc.dot(k.f);
-      WheelHit& h = w->hit_;
-      h.point = ToGlm(k.point);
-      h.normal = ToGlm(k.normal);
-      h.forwardDir = ToGlm(k.f);
-      h.sidewaysDir = ToGlm(k.s);
-      h.force = k.load;
-      h.forwardSlip = SlipRatio(omega, k.radius, vLong);
-      h.sidewaysSlip = SlipAngle(vc.dot(k.s), vLong);
-    } else {
-      omega = Shrink(k.omegaFree, k.brakeOmega);
-      w->hit_ = WheelHit{};
+    if (!k.grounded) {
+      Report(k, Shrink(k.omegaFree, k.brakeOmega), btVector3(0, 0, 0), dt);
+      continue;
     }
-    w->grounded_ = k.grounded;
-    w->omega_ = omega;
-    w->rpm_ = omega * 60.0f / (2.0f * kPi);
-    w->spinAngle_ = std::fmod(w->spinAngle_ + omega * dt * kRad2Deg, 360.0f);
+    const float omega = Shrink(k.omegaFree - k.lamF * k.radius * k.invI, k.brakeOmega);
+    const btVector3 force = up * k.load + (k.f * k.lamF + k.s * k.lamS) / dt;
+    body->applyForce(force, k.rel);
+    if (k.ground) {
+      k.ground->applyForce(-force, k.point - k.ground->getCenterOfMassPosition());
+      k.ground->activate(true);
+    }
+    Report(k, omega, vP + wP.cross(k.rel) - k.groundVel, dt);
+  }
+}
+
+void StepKinematicWheels(BodyRec* b, float dt) {
+  btRigidBody* body = b->body.get();
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const btTransform& T = body->getWorldTransform();
+  const btMatrix3x3& B = T.getBasis();
+  const btVector3 up = B.getColumn(1);
+  const btVector3 fwd = B.getColumn(2);
+  const btVector3 com = T.getOrigin();
+  // The body travels from its last pose to this one over the step (as Bullet will take it).
+  btVector3 v, av;
+  btTransformUtil::calculateVelocity(body->getInterpolationWorldTransform(), T, dt, v, av);
+  for (WheelCollider* w : b->wheels) {
+    WheelWork k{};
+    k.w = w;
+    if (!CastWheel(world, body, T, up, k)) {
+      // A lifted wheel runs down as a free one does.
+      const float invI = WheelInvInertia(w, k.radius);
+      Report(k, w->omega_ / (1.0f + std::max(w->wheelDampingRate, 0.0f) * dt * invI), v, dt);
+      continue;
+    }
+    // Nothing moves the suspension but the pose: the load is the spring's alone.
+    const float travel = std::max(w->suspensionDistance, 0.0f);
+    const float spring = std::max(w->spring, 0.0f);
+    const float target = std::clamp(w->targetPosition, 0.0f, 1.0f) * travel;
+    const float load = spring * (travel - w->travel_ - target) + 4 * spring * k.load;
+    k.load = std::isfinite(load) ? std::max(load, 0.0f) : 0.0f;
+    GroundDirections(fwd, up, k);
+    // The tyre rolls with the ground.
+    const btVector3 vc = v + av.cross(k.point - com) - k.groundVel;
+    const float omega = vc.dot(k.f) / k.radius;
+    Report(k, std::isfinite(omega) ? omega : 0.0f, vc, dt);
   }
 }
 

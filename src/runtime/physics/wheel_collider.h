@@ -12,6 +12,14 @@
 // Both read 0 when rolling freely. At a standstill the tyre grips up to its friction limit, so a
 // parked car does not creep, and the brake only ever slows the wheel towards 0 rpm.
 //
+// On a kinematic body (another player's car, posed every step) the wheel finds the ground, hangs
+// at the travel the pose gives it and rolls with the body's motion over the step, but applies no
+// force to anything: motor and brake torque do nothing, the load reads the spring force of that
+// travel and the forward slip reads 0.
+//
+// A wheel that leaves its body (the wheel, its body or the car switched off) reads as lifted and
+// still: no ground hit, 0 rpm, fully extended; the first step back finds the ground again.
+//
 // Units: kilograms, metres, newtons, newton-metres, degrees, rpm.
 #include "runtime/core/math.h"
 #include "runtime/physics/collider.h"
@@ -82,6 +90,9 @@ class WheelCollider : public Collider {
   }
   const char* TypeName() const override { return "WheelCollider"; }
 
+  // --- callbacks ---
+  void OnDisable() override;
+
   // --- physics side (state of the last step) ---
   float omega_ = 0;        // spin, rad/s
   float rpm_ = 0;
@@ -92,6 +103,8 @@ class WheelCollider : public Collider {
   Ref<Collider> hitCollider_;
   // Pose of the body when the wheel was last stepped, to place the wheel between steps.
   Vec3 mountLocal_{0};
+  // Lifted and still: no contact, no spin, fully extended.
+  void ClearState();
 };
 
 }  // namespace rh

@@ -184,5 +184,127 @@ TEST_F(Contacts, PoleKnockedOffItsJointByACar) {
   EXPECT_EQ(log->breaks.size(), 1u);
 }
 
+// How a body leaves a trigger it stands in, without passing through the trigger's side.
+struct LeaveCase {
+  const char* name;
+  enum Body { Awake, Asleep, Kinematic } body;
+  enum How { Teleport, ZoneOff, ZoneColliderOff, BodyOff, BodyColliderOff, RigidbodyOff, BodyDestroyed } how;
+};
+class Leaving : public Contacts, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(Leaving, LeavingATriggerSendsOneExitAndNothingAfter) {
+  const LeaveCase& p = GetParam();
+  Ground();
+  GameObject* zone = Zone({0, 1, 0}, {4, 2, 4});
+  auto* zoneLog = zone->AddComponent<Recorder>();
+  GameObject* crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1}, 10);
+  auto* rb = crate->GetComponent<Rigidbody>();
+  rb->isKinematic = p.body == LeaveCase::Kinematic;
+  auto* crateLog = crate->AddComponent<Recorder>();
+  Seconds(p.body == LeaveCase::Asleep ? 4 : 0.5f);
+  ASSERT_EQ(rb->IsSleeping(), p.body == LeaveCase::Asleep);
+  ASSERT_EQ(zoneLog->Count("enter Crate"), 1);
+  zoneLog->log.clear();
+  crateLog->log.clear();
+  switch (p.how) {
+    case LeaveCase::Teleport: crate->transform().SetPosition({50, 0.5f, 0}); break;
+    case LeaveCase::ZoneOff: zone->SetActive(false); break;
+    case LeaveCase::ZoneColliderOff: zone->GetComponent<Collider>()->SetEnabled(false); break;
+    case LeaveCase::BodyOff: crate->SetActive(false); break;
+    case LeaveCase::BodyColliderOff: crate->GetComponent<Collider>()->SetEnabled(false); break;
+    case LeaveCase::RigidbodyOff: rb->SetEnabled(false); break;
+    case LeaveCase::BodyDestroyed: GameObject::Destroy(crate); break;
+  }
+  Steps(10);
+  if (p.how == LeaveCase::BodyDestroyed) {
+    // It goes at the end of the frame (after that frame's stay); nothing is left to name in an
+    // exit.
+    EXPECT_EQ(zoneLog->log, std::vector<std::string>{"stay Crate"});
+    return;
+  }
+  // The side still on hears one exit; a side switched off hears at most that exit.
+  const bool zoneOn = p.how != LeaveCase::ZoneOff && p.how != LeaveCase::ZoneColliderOff;
+  const bool crateOn = p.how != LeaveCase::BodyOff && p.how != LeaveCase::BodyColliderOff;
+  const std::vector<std::string> zoneExit{"exit Crate"}, crateExit{"exit Zone"};
+  if (zoneOn) {
+    EXPECT_EQ(zoneLog->log, zoneExit);
+  } else {
+    EXPECT_LE(zoneLog->log.size(), 1u);
+    EXPECT_EQ(zoneLog->log.size(), static_cast<size_t>(zoneLog->Count("exit Crate")));
+  }
+  if (crateOn) {
+    EXPECT_EQ(crateLog->log, crateExit);
+  } else {
+    EXPECT_LE(crateLog->log.size(), 1u);
+    EXPECT_EQ(crateLog->log.size(), static_cast<size_t>(crateLog->Count("exit Zone")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Leaving,
+    ::testing::Values(LeaveCase{"TeleportAwake", LeaveCase::Awake, LeaveCase::Teleport},
+                      LeaveCase{"TeleportAsleep", LeaveCase::Asleep, LeaveCase::Teleport},
+                      LeaveCase{"TeleportKinematic", LeaveCase::Kinematic, LeaveCase::Teleport},
+                      LeaveCase{"ZoneOff", LeaveCase::Asleep, LeaveCase::ZoneOff},
+                      LeaveCase{"ZoneColliderOff", LeaveCase::Asleep, LeaveCase::ZoneColliderOff},
+                      LeaveCase{"BodyOff", LeaveCase::Asleep, LeaveCase::BodyOff},
+                      LeaveCase{"BodyColliderOff", LeaveCase::Awake, LeaveCase::BodyColliderOff},
+                      LeaveCase{"RigidbodyOff", LeaveCase::Asleep, LeaveCase::RigidbodyOff},
+                      LeaveCase{"KinematicOff", LeaveCase::Kinematic, LeaveCase::BodyOff},
+                      LeaveCase{"BodyDestroyed", LeaveCase::Awake, LeaveCase::BodyDestroyed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Things that keep a body inside: no exit, no second enter, a stay every step.
+TEST_F(Contacts, StayingInsideIsNeverAnExit) {
+  Ground();
+  GameObject* zone = Zone({0, 1, 0}, {6, 2, 6});
+  auto* log = zone->AddComponent<Recorder>();
+  GameObject* crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1}, 10);
+  auto* rb = crate->GetComponent<Rigidbody>();
+  Seconds(1);
+  log->log.clear();
+  auto staysFor = [&](int steps, const char* what) {
+    log->log.clear();
+    Steps(steps);
+    EXPECT_EQ(log->Count("stay Crate"), steps) << what;
+    EXPECT_EQ(static_cast<int>(log->log.size()), steps) << what;
+  };
+  crate->transform().SetPosition({1.5f, 0.5f, 0});
+  staysFor(3, "teleported within the trigger");
+  crate->GetComponent<BoxCollider>()->size = {1.2f, 1, 1.2f};
+  staysFor(3, "collider resized");
+  rb->isKinematic = true;
+  staysFor(3, "made kinematic");
+  rb->isKinematic = false;
+  rb->SetCenterOfMass({0, -0.2f, 0});
+  staysFor(3, "centre of mass moved");
+  zone->GetComponent<BoxCollider>()->size = {5, 2, 5};
+  staysFor(3, "trigger resized");
+}
+
+// A car parked on its wheels in a loading bay: the bay keeps seeing it after it falls asleep.
+TEST_F(Contacts, ParkedCarAsleepInATriggerKeepsStaying) {
+  Ground();
+  GameObject* zone = Zone({0, 1.5f, 0}, {6, 3, 8});
+  auto* log = zone->AddComponent<Recorder>();
+  TestCar car = TestCar::Make({0, TestCar::RestHeight(), 0});
+  car.SetBrake(3000);
+  Seconds(5);
+  ASSERT_TRUE(car.body->IsSleeping());
+  log->log.clear();
+  Steps(10);
+  EXPECT_EQ(log->Count("stay Car"), 10);
+  EXPECT_EQ(log->log.size(), 10u);
+  // Put to sleep by the game while still rolling: the same.
+  car.body->WakeUp();
+  car.body->SetVelocity({0, 0, 0.5f});
+  Steps(2);
+  car.body->Sleep();
+  log->log.clear();
+  Steps(10);
+  EXPECT_EQ(log->Count("stay Car"), 10);
+  EXPECT_EQ(log->log.size(), 10u);
+}
+
 }  // namespace
 }  // namespace rh::testing

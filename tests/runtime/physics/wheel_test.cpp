@@ -257,5 +257,161 @@ TEST_F(Wheels, WheelInTheAirIsNotGroundedAndHangsFullyExtended) {
   EXPECT_NEAR(pos.y, 10 - car.wheels[0]->suspensionDistance, 1e-3f);
 }
 
+struct WheelSwitchCase {
+  const char* name;
+  enum What { Car, Rigidbody, Wheels } what;
+};
+class WheelsSwitched : public Wheels, public ::testing::WithParamInterface<WheelSwitchCase> {};
+
+// Switched off while driving and back on: no wheel remembers the road it left.
+TEST_P(WheelsSwitched, NoStaleWheelStateAfterOffAndOn) {
+  Ground();
+  TestCar car = TestCar::Make({0, TestCar::RestHeight(), 0});
+  Seconds(1);
+  car.body->SetVelocity({0, 0, 10});
+  car.SetMotor(300);
+  Seconds(1);
+  for (WheelCollider* w : car.wheels) ASSERT_TRUE(w->isGrounded());
+  ASSERT_GT(car.wheels[0]->rpm(), 100);
+  auto setOn = [&](bool on) {
+    switch (GetParam().what) {
+      case WheelSwitchCase::Car: car.root->SetActive(on); break;
+      case WheelSwitchCase::Rigidbody: car.body->SetEnabled(on); break;
+      case WheelSwitchCase::Wheels:
+        for (WheelCollider* w : car.wheels) w->gameObject()->SetActive(on);
+        break;
+    }
+  };
+  auto expectNoContact = [&](const char* when) {
+    for (WheelCollider* w : car.wheels) {
+      EXPECT_FALSE(w->isGrounded()) << when;
+      EXPECT_FALSE(w->GetGroundHit(nullptr)) << when;
+      EXPECT_EQ(w->rpm(), 0) << when;
+      EXPECT_FLOAT_EQ(w->suspensionTravel(), w->suspensionDistance) << when;
+    }
+  };
+  car.SetMotor(0);
+  setOn(false);
+  expectNoContact("off");
+  Steps(3);
+  expectNoContact("off, after steps");
+  // Lifted while off: back on in the air, it finds no ground and hangs.
+  car.root->transform().SetPosition({0, 10, 0});
+  setOn(true);
+  expectNoContact("back on");
+  car.body->useGravity = false;
+  Steps(3);
+  expectNoContact("back on in the air");
+  if (GetParam().what != WheelSwitchCase::Wheels) {
+    EXPECT_EQ(car.velocity(), Vec3(0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WheelsSwitched,
+                         ::testing::Values(WheelSwitchCase{"Car", WheelSwitchCase::Car},
+                                           WheelSwitchCase{"Rigidbody", WheelSwitchCase::Rigidbody},
+                                           WheelSwitchCase{"Wheels", WheelSwitchCase::Wheels}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Wheels, DestroyedGroundReadsAsNoneAndTheCarFalls) {
+  GameObject* ground = Ground(0, {40, 1, 40});
+  TestCar car = TestCar::Make({0, TestCar::RestHeight(), 0});
+  Seconds(1);
+  WheelHit hit;
+  ASSERT_TRUE(car.wheels[0]->GetGroundHit(&hit));
+  ASSERT_EQ(hit.collider, ground->GetComponent<Collider>());
+  GameObject::Destroy(ground);
+  Engine::RunFrame(0);  // the end of this frame destroys it, before any step
+  ASSERT_TRUE(car.wheels[0]->GetGroundHit(&hit));
+  EXPECT_EQ(hit.collider, nullptr);
+  Seconds(1);
+  EXPECT_FALSE(car.wheels[0]->isGrounded());
+  EXPECT_LT(car.root->transform().position().y, -2);
+}
+
+struct KinematicCase {
+  const char* name;
+  float speed;       // m/s along the car's forward axis
+  bool movePosition; // posed with MovePosition, else through its transform
+};
+class KinematicWheels : public Wheels, public ::testing::WithParamInterface<KinematicCase> {};
+
+// Another player's car: a kinematic body posed every step. Its wheels find the road, spin with it
+// and bounce over a loose plank without pushing it.
+TEST_P(KinematicWheels, PosedCarReportsContactAndSpinButPushesNothing) {
+  const KinematicCase& p = GetParam();
+  Ground();
+  TestCar car = TestCar::Make({0, TestCar::RestHeight(), 0});
+  car.body->isKinematic = true;
+  const float dir = p.speed > 0 ? 1.0f : -1.0f;
+  GameObject* plank = Box("Plank", {0.8f, 0.05f, 12 * dir}, {1, 0.1f, 0.6f}, 5);
+  Seconds(2);
+  auto* plankBody = plank->GetComponent<Rigidbody>();
+  const Vec3 plankAt = plank->transform().position();
+  const float expectedRpm = p.speed / TestCar::kRadius * 60 / (2 * kPi);
+  bool overPlank = false;
+  float startSpin = 0;
+  for (int i = 0; i < 150; ++i) {  // 3 s
+    const Vec3 pose{0, TestCar::RestHeight(), p.speed * kStep * static_cast<float>(i + 1)};
+    if (p.movePosition)
+      car.body->MovePosition(pose);
+    else
+      car.root->transform().SetPosition(pose);
+    Steps(1);
+    ASSERT_NEAR(plank->transform().position().y, plankAt.y, 1e-3f) << "step " << i;
+    ASSERT_LT(glm::length(plankBody->velocity()), 1e-3f) << "step " << i;
+    for (WheelCollider* w : car.wheels) {
+      WheelHit hit;
+      ASSERT_TRUE(w->GetGroundHit(&hit)) << w->gameObject()->name() << " step " << i;
+      EXPECT_NEAR(hit.forwardSlip, 0, 1e-3f);
+      // The surface speed is the body's speed along the rolling direction (which tilts on the
+      // plank's edge).
+      const float rolling = p.speed * hit.forwardDir.z / TestCar::kRadius * 60 / (2 * kPi);
+      ASSERT_NEAR(w->rpm(), rolling, 0.01f * std::abs(expectedRpm)) << "step " << i;
+      if (hit.normal.y < 0.999f) continue;
+      ASSERT_NEAR(w->rpm(), expectedRpm, 0.01f * std::abs(expectedRpm)) << "step " << i;
+      EXPECT_NEAR(hit.sidewaysSlip, 0, 1e-3f);
+      if (hit.collider && hit.collider->gameObject() == plank) {
+        overPlank = true;
+        // The plank lifts the wheel by its height; the spring carries that much more.
+        EXPECT_NEAR(w->suspensionTravel(), TestCar::RestHeight() - TestCar::kRadius - 0.1f, 0.01f);
+        EXPECT_NEAR(hit.force, TestCar::kSpring * 0.1f, 0.02f * TestCar::kSpring * 0.1f);
+      } else {
+        EXPECT_NEAR(w->suspensionTravel(), TestCar::RestHeight() - TestCar::kRadius, 0.01f);
+        EXPECT_NEAR(hit.force, 0, 0.01f * TestCar::kSpring * 0.1f);
+      }
+    }
+    if (i == 0) startSpin = car.wheels[0]->spinAngle_;
+  }
+  EXPECT_TRUE(overPlank);
+  EXPECT_NE(car.wheels[0]->spinAngle_, startSpin);
+  // Standing still: the wheels stop at once and keep their contact.
+  Steps(3);
+  for (WheelCollider* w : car.wheels) {
+    EXPECT_TRUE(w->isGrounded());
+    EXPECT_EQ(w->rpm(), 0);
+  }
+  EXPECT_EQ(car.velocity(), Vec3(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KinematicWheels,
+                         ::testing::Values(KinematicCase{"Forward", 10, false},
+                                           KinematicCase{"BackwardMoved", -5, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Wheels, KinematicCarInTheAirHangsItsWheels) {
+  Ground();
+  TestCar car = TestCar::Make({0, 5, 0});
+  car.body->isKinematic = true;
+  for (int i = 0; i < 10; ++i) {
+    car.root->transform().SetPosition({0, 5, 0.2f * static_cast<float>(i)});
+    Steps(1);
+  }
+  for (WheelCollider* w : car.wheels) {
+    EXPECT_FALSE(w->isGrounded());
+    EXPECT_FLOAT_EQ(w->suspensionTravel(), w->suspensionDistance);
+  }
+}
+
 }  // namespace
 }  // namespace rh::testing
