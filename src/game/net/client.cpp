@@ -184,6 +184,13 @@ void Client::ConnectUdp(uint16_t localPort) {
     std::error_code ec;
     udp->socket.open(udp->endPoint.protocol(), ec);
     if (!ec) udp->socket.bind(udp::endpoint(udp->endPoint.protocol(), localPort), ec);
+    if (ec == asio::error::address_in_use) {
+      // Another program holds that port number for UDP; the server accepts any port of this
+      // address, so a free one does as well (without it the player would never be heard).
+      Log::Warning("UDP port " + std::to_string(localPort) + " is in use, using a free one");
+      ec.clear();
+      udp->socket.bind(udp::endpoint(udp->endPoint.protocol(), 0), ec);
+    }
     if (!ec) udp->socket.connect(udp->endPoint, ec);
     // Sends never stall the worker: a full buffer drops the datagram.
     if (!ec) udp->socket.non_blocking(true, ec);

@@ -8,8 +8,9 @@
 // id runs. The welcome is handled here (ClientHandle::Welcome); the game registers the handlers
 // for the other server messages with SetHandler.
 //
-// The UDP socket is bound to the TCP connection's local port number and connected to the server's
-// address and port, so it takes datagrams from the server only.
+// The UDP socket is bound to the TCP connection's local port number (a free one, with a warning,
+// when another socket holds that number for UDP) and connected to the server's address and port,
+// so it takes datagrams from the server only.
 //
 // States: not connected -> connecting (ConnectedToServer; isConnected() is true) -> connected
 // (the stream is read; the welcome brings myId, the UDP socket and TickRate) -> disconnected (the

@@ -38,16 +38,8 @@ void ClientSend::PlayerPositionAndRotation(Client& client, const Vec3& position,
                                            std::span<const WheelMultiplayerInfo> wheels,
                                            bool isStopLight, bool isReverseLight) {
   Packet packet(static_cast<int32_t>(ClientPackets::playerPositionAndRotation));
-  packet.Write(position);
-  packet.Write(rotation);
-  packet.Write(steeringAngle);
-  for (const WheelMultiplayerInfo& wheel : wheels) {
-    packet.Write(wheel.rpm);
-    packet.Write(wheel.isSkid);
-  }
-  packet.Write(isStopLight);
-  packet.Write(isReverseLight);
-  packet.Write(counter);
+  WritePositionFields(packet, position, rotation, steeringAngle, wheels, isStopLight, isReverseLight,
+                      counter);
   ++counter;
   SendUDPData(client, packet);
 }

@@ -6,9 +6,11 @@
 // UDP registration: the client id alone (4 bytes). Discovery: int32 0 and the text "Hello!",
 // answered with the server name, its player count and its maximum players (no framing).
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "game/net/packet.h"
 #include "runtime/core/math.h"
 
 namespace rh::game::Multiplayer {
@@ -64,5 +66,12 @@ struct PlayerOnServer {
   int32_t counter = 0;  // sequence number of the last position update
   std::vector<WheelMultiplayerInfo> wheels;
 };
+
+// The fields of a position update, as the client sends them and the server relays them (behind
+// the player id): position, rotation, steering angle, each wheel's rpm and skid flag, the stop and
+// reverse light flags and the update's counter.
+void WritePositionFields(Packet& packet, const Vec3& position, const Quat& rotation,
+                         float steeringAngle, std::span<const WheelMultiplayerInfo> wheels,
+                         bool isStopLight, bool isReverseLight, int32_t counter);
 
 }  // namespace rh::game::Multiplayer

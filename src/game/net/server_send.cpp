@@ -58,16 +58,8 @@ void ServerSend::SpawnPlayer(int32_t toClient, const PlayerOnServer& player, uin
 void ServerSend::PlayerPositionAndRotation(const PlayerOnServer& player) {
   Packet packet = Message(ServerPackets::playerPositionAndRotation);
   packet.Write(player.id);
-  packet.Write(player.position);
-  packet.Write(player.rotation);
-  packet.Write(player.steeringAngle);
-  for (const WheelMultiplayerInfo& wheel : player.wheels) {
-    packet.Write(wheel.rpm);
-    packet.Write(wheel.isSkid);
-  }
-  packet.Write(player.isStopLight);
-  packet.Write(player.isReverseLight);
-  packet.Write(player.counter);
+  WritePositionFields(packet, player.position, player.rotation, player.steeringAngle, player.wheels,
+                      player.isStopLight, player.isReverseLight, player.counter);
   SendUDPDataToAll(player.id, packet);
 }
 

@@ -116,6 +116,27 @@ TEST_F(ClientTest, WelcomeIsAnsweredAndRegistersUdpFromTheTcpPort) {
                                                    "WelcomeReceived sended packet"}));
 }
 
+TEST_F(ClientTest, UdpFallsBackToAFreePortWhenTheTcpPortNumberIsTaken) {
+  LogCapture log;
+  auto& lights = Record(ServerPackets::playerLight);
+  ASSERT_TRUE(client->ConnectedToServer("127.0.0.1", server.port()));
+  RawTcp accepted = server.listener.Accept();
+  ASSERT_TRUE(PumpUntil([&] { return client->TcpLocalPort() != 0; }));
+  const uint16_t tcpPort = client->TcpLocalPort();
+  RawUdp squatter("0.0.0.0", tcpPort);
+  ASSERT_TRUE(squatter.bound());
+  accepted.Send(WelcomeFrame(1, 25));
+  uint16_t fromPort = 0;
+  auto registration = server.udp.Receive(3000ms, &fromPort);
+  ASSERT_TRUE(registration);
+  EXPECT_EQ(*registration, Int32Bytes(1));
+  EXPECT_NE(fromPort, tcpPort);
+  EXPECT_TRUE(log.Contains("UDP port " + std::to_string(tcpPort) + " is in use, using a free one"));
+  // And it still hears the server.
+  server.udp.SendTo(IntFrame(5, 9), fromPort);
+  ASSERT_TRUE(PumpUntil([&] { return !lights.empty(); }));
+}
+
 TEST_F(ClientTest, PositionUpdateDatagramIs70BytesForFourWheels) {
   RawTcp accepted = Welcomed(3);
   const WheelMultiplayerInfo wheels[4] = {{100, true}, {200, false}, {300, true}, {400, false}};

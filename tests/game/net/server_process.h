@@ -66,28 +66,18 @@ class ServerProcess {
     return static_cast<uint16_t>(std::stoi(line.substr(line.find(key) + key.size())));
   }
 
-  // Sends `signal` and waits for the exit; the exit status, or -1 when it did not end in time or
-  // ended by a signal.
+  // Sends `signal` and waits for the exit (see Wait).
   int StopWith(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     if (pid_ <= 0) return -1;
     kill(pid_, signal);
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        if (reader_.joinable()) reader_.join();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
+    return Wait(timeout);
   }
 
-  // Waits for the process to end by itself.
+  // Waits for the process to end; its exit status, or -1 when it did not end in time or ended by
+  // a signal.
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;

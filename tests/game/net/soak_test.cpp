@@ -148,6 +148,13 @@ class Soak {
     }
   }
 
+  bool AllInGame() const {
+    for (const SoakPlayer& p : players_) {
+      if (!p.inGame) return false;
+    }
+    return true;
+  }
+
   static bool InGameAround(const std::vector<Interval>& intervals, double time) {
     for (const Interval& in : intervals) {
       if (in.start + kSettleAfterJoin <= time && time + kSettleBeforeLeave <= in.end) return true;
@@ -206,13 +213,7 @@ TEST(NetSoak, ThirtyTwoClientsWithChurnKeepEveryRelayAndTheSlotTable) {
     soak.players_[i].churner = i >= kClients - kChurners;
     soak.Join(i);
   }
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        for (const SoakPlayer& p : soak.players_)
-          if (!p.inGame) return false;
-        return true;
-      },
-      std::chrono::seconds(20)));
+  ASSERT_TRUE(PumpUntil([&] { return soak.AllInGame(); }, std::chrono::seconds(20)));
   for (SoakPlayer& p : soak.players_) {
     EXPECT_EQ(p.client->TickRate, 25);
     p.nextChange = soak.Now() + 1.0;
@@ -233,13 +234,7 @@ TEST(NetSoak, ThirtyTwoClientsWithChurnKeepEveryRelayAndTheSlotTable) {
   for (int i = 0; i < kClients; ++i) {
     if (!soak.players_[i].client) soak.Join(i);
   }
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        for (const SoakPlayer& p : soak.players_)
-          if (!p.inGame) return false;
-        return true;
-      },
-      std::chrono::seconds(20)));
+  ASSERT_TRUE(PumpUntil([&] { return soak.AllInGame(); }, std::chrono::seconds(20)));
   const double settle = soak.Now() + 1.5;
   while (soak.Now() < settle) {
     soak.SendDue(soak.Now());

@@ -55,21 +55,28 @@ class Fixture {
     if (clients_.empty()) {
       for (int i = 0; i < kSlots; ++i) clients_.push_back(std::make_unique<Client>());
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto start = std::chrono::steady_clock::now();
+    auto lastRetry = start;
+    while (std::chrono::steady_clock::now() < start + std::chrono::seconds(5)) {
       bool ready = true;
-      for (int i = 1; i <= kSlots; ++i) {
-        const SlotStatus s = Server::Status(i);
-        ready = ready && s.registered && Server::Slot(i)->player != nullptr;
-      }
+      for (int i = 1; i <= kSlots; ++i) ready = ready && Ready(i);
       if (ready) return;
+      // A client that has not got in after a while starts over.
+      const bool retry = std::chrono::steady_clock::now() - lastRetry > std::chrono::milliseconds(300);
+      if (retry) lastRetry = std::chrono::steady_clock::now();
       for (auto& client : clients_) {
+        if (retry && client->isConnected() && !Ready(client->myId)) client->Disconnect();
         if (!client->isConnected())
           client->ConnectedToServer("127.0.0.1", static_cast<int32_t>(Server::Port()));
       }
       ThreadManager::UpdateMain();
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
+  }
+
+  static bool Ready(int id) {
+    const ClientOnServer* slot = Server::Slot(id);
+    return slot && slot->player && Server::Status(id).registered;
   }
 
   // The registered UDP port of slot `id` (0 when none).
