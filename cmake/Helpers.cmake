@@ -1,7 +1,9 @@
 # Warnings on and clean for our own code.
 function(rh_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter
-    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+    # GCC 12 reports these inside libstdc++ strings and nlohmann::json at -O2 (false positives).
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-maybe-uninitialized>)
 endfunction()
 
 # A library made of every .cpp in the current folder.

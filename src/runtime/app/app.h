@@ -14,6 +14,7 @@ struct AppOptions {
   std::optional<double> seconds;  // ... or after this much real (or headless) time
   std::string inputScript;        // timeline of scripted input (JSON)
   std::string telemetry;          // JSON lines written here
+  double telemetryRate = 0;       // frame lines per second (0: every frame)
   std::string screenshot;         // PNG of the final frame (window only)
   std::string dataDir;            // overrides the player's data folder
   std::string contentDir;         // overrides the content folder
@@ -22,6 +23,7 @@ struct AppOptions {
   int width = 1280, height = 720;
   float headlessFrameSeconds = 1.0f / 60.0f;
   std::optional<int> car;         // car chosen for a direct start of the town
+  bool fakeAds = false;           // an advertising stand-in that is always ready
 };
 
 // Parses the command line (without the program name). On an error, fills `error` and returns
@@ -32,6 +34,10 @@ std::string AppUsage();
 
 // Common start-up: data and content folders, log file, seed, the first scene request.
 void PrepareApp(const AppOptions& options);
+// Adds the engine systems (input, physics, renderer, sound, GUI) and registers their components.
+void InstallRuntime(bool headless);
+// Starts the scripted input of --input; false (with an error line) if it cannot be read.
+bool StartScriptedInput(const AppOptions& options);
 
 // The loops return the process exit status.
 int RunHeadless(const AppOptions& options);

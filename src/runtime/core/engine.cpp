@@ -1,6 +1,7 @@
 #include "runtime/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
@@ -17,8 +18,9 @@ struct StartEntry {
 struct EngineState {
   std::vector<EngineSystem*> systems;
   std::vector<StartEntry> starts;
-  bool quit = false;
 } e;
+// Set from signal handlers too, hence a lock-free atomic outside the state.
+std::atomic<bool> gQuit{false};
 
 void RunStarts() {
   // Starts queued by other Starts run in the same pass.
@@ -117,8 +119,8 @@ void Engine::RunFrame(float unscaledSeconds) {
   Time::EndFrame();
 }
 
-void Engine::Quit() { e.quit = true; }
-bool Engine::QuitRequested() { return e.quit; }
+void Engine::Quit() { gQuit = true; }
+bool Engine::QuitRequested() { return gQuit; }
 
 void Engine::Shutdown() {
   ForEachLiveComponent([](Component* c) { c->OnApplicationQuit(); });
@@ -133,6 +135,7 @@ void Engine::ResetForTests() {
   SceneManager::ClearBuilders();
   Time::Reset();
   e = EngineState{};
+  gQuit = false;
 }
 
 void Engine::ForEachLiveComponent(const std::function<void(Component*)>& fn) {

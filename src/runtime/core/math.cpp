@@ -29,21 +29,24 @@ float Repeat360(float d) {
 }
 
 Vec3 QuatToEuler(const Quat& qIn) {
-  Quat q = glm::normalize(qIn);
-  Mat3 m = glm::mat3_cast(q);  // m[column][row]
+  // Double precision and atan2 for the pitch keep the angles accurate near x = +-90.
+  glm::dquat q = glm::normalize(glm::dquat(qIn.w, qIn.x, qIn.y, qIn.z));
+  glm::dmat3 m = glm::mat3_cast(q);  // m[column][row]
   auto at = [&](int row, int col) { return m[col][row]; };
-  float sx = std::clamp(-at(1, 2), -1.0f, 1.0f);
+  double cx = std::hypot(at(0, 2), at(2, 2));
+  double xr = std::atan2(-at(1, 2), cx);
   float x, y, z;
-  if (std::fabs(sx) > 0.99999f) {
+  if (cx < 1e-7) {
     // Gimbal lock: x is +-90 and only y - z (or y + z) is defined; put it all in y.
-    x = sx > 0 ? 90.0f : -90.0f;
+    x = xr > 0 ? 90.0f : -90.0f;
     z = 0;
-    y = sx > 0 ? std::atan2(at(0, 1), at(0, 0)) : std::atan2(-at(0, 1), at(0, 0));
-    y *= kRad2Deg;
+    double yr = xr > 0 ? std::atan2(at(0, 1), at(0, 0)) : std::atan2(-at(0, 1), at(0, 0));
+    y = static_cast<float>(yr * (180.0 / 3.14159265358979323846));
   } else {
-    x = std::asin(sx) * kRad2Deg;
-    y = std::atan2(at(0, 2), at(2, 2)) * kRad2Deg;
-    z = std::atan2(at(1, 0), at(1, 1)) * kRad2Deg;
+    constexpr double k = 180.0 / 3.14159265358979323846;
+    x = static_cast<float>(xr * k);
+    y = static_cast<float>(std::atan2(at(0, 2), at(2, 2)) * k);
+    z = static_cast<float>(std::atan2(at(1, 0), at(1, 1)) * k);
   }
   auto clean = [](float a) {
     a = Repeat360(a);

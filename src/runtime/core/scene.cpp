@@ -83,7 +83,12 @@ void Scene::DestroyMarked() {
     if (!p || !p->gameObject()->markedForDestroy()) g->RunDestroyCallbacks();
   }
   if (!any) return;
-  // A destroy callback may mark more; those go next frame. Children are released before parents.
+  ReleaseMarked();
+}
+
+void Scene::ReleaseMarked() {
+  // Objects marked by a destroy callback go too (their callbacks are skipped); children are
+  // released before their parents.
   std::vector<std::unique_ptr<GameObject>> dead;
   auto it = std::stable_partition(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<GameObject>& o) {
@@ -106,14 +111,7 @@ void Scene::UnloadAll(bool includeKept) {
     Transform* p = g->transform().parent();
     if (!p || !p->gameObject()->markedForDestroy()) g->RunDestroyCallbacks();
   }
-  std::vector<std::unique_ptr<GameObject>> dead;
-  auto it = std::stable_partition(objects_.begin(), objects_.end(),
-                                  [](const std::unique_ptr<GameObject>& o) {
-                                    return !o->markedForDestroy();
-                                  });
-  for (auto j = it; j != objects_.end(); ++j) dead.push_back(std::move(*j));
-  objects_.erase(it, objects_.end());
-  for (auto j = dead.rbegin(); j != dead.rend(); ++j) j->reset();
+  ReleaseMarked();
   delayed_.clear();
   markedComponents_ = 0;
   if (includeKept) nextIndex_ = 1;

@@ -51,6 +51,7 @@ class Scene {
   }
 
  private:
+  void ReleaseMarked();
   std::vector<std::unique_ptr<GameObject>> objects_;
   struct Delayed {
     GameObject* obj;

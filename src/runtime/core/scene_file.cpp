@@ -1,5 +1,7 @@
 #include "runtime/core/scene_file.h"
 
+#include <map>
+
 #include "runtime/core/clone.h"
 #include "runtime/core/files.h"
 #include "runtime/core/game_object.h"
@@ -120,6 +122,11 @@ class FileBuilder : public FieldContext {
       d.resolve();
     }
     deferred_.clear();
+    for (auto& [type, count] : unknown_)
+      if (count > 1)
+        Log::Warning(where_ + ": " + std::to_string(count - 1) + " more components of unknown type \"" +
+                     type + "\" skipped");
+    unknown_.clear();
   }
 
  private:
@@ -164,7 +171,8 @@ class FileBuilder : public FieldContext {
     std::string type = j["type"].get<std::string>();
     const ComponentType* t = ComponentRegistry::Find(type);
     if (!t) {
-      Warn("unknown component type \"" + type + "\"");
+      // One line per missing type and file, not one per object.
+      if (unknown_[type]++ == 0) Warn("unknown component type \"" + type + "\"");
       return;
     }
     std::unique_ptr<Component> c = t->create();
@@ -198,6 +206,7 @@ class FileBuilder : public FieldContext {
   GameObject* self_ = nullptr;
   std::vector<GameObject*> roots_;
   std::vector<Deferred> deferred_;
+  std::map<std::string, int> unknown_;
 };
 
 std::optional<json> ReadJson(const std::string& path) {

@@ -1,0 +1,214 @@
+#include "runtime/app/app.h"
+
+#include <charconv>
+
+#include "runtime/app/ads.h"
+#include "runtime/app/platform.h"
+#include "runtime/app/telemetry.h"
+#include "runtime/core/files.h"
+#include "runtime/core/log.h"
+#include "runtime/core/paths.h"
+#include "runtime/core/random.h"
+#include "runtime/core/scene.h"
+#include "runtime/core/text_format.h"
+
+#if __has_include("runtime/input/input_module.h")
+#include "runtime/input/input_module.h"
+#define RH_HAVE_INPUT 1
+#endif
+#if __has_include("runtime/input/input_script.h")
+#include "runtime/input/input_script.h"
+#define RH_HAVE_INPUT_SCRIPT 1
+#endif
+#if __has_include("runtime/physics/physics_module.h")
+#include "runtime/physics/physics_module.h"
+#define RH_HAVE_PHYSICS 1
+#endif
+#if __has_include("runtime/render/render_module.h")
+#include "runtime/render/render_module.h"
+#include "runtime/render/screen.h"
+#define RH_HAVE_RENDER 1
+#endif
+#if __has_include("runtime/audio/audio_module.h")
+#include "runtime/audio/audio_module.h"
+#define RH_HAVE_AUDIO 1
+#endif
+#if __has_include("runtime/gui/gui_module.h")
+#include "runtime/gui/gui_module.h"
+#define RH_HAVE_GUI 1
+#endif
+
+namespace rh {
+
+std::string AppUsage() {
+  return "Usage: roadhaul [options]\n"
+         "  (no options)        start the game in a window\n"
+         "  --headless          run without a window or sound (tests, benchmarks)\n"
+         "  --scene N           first scene: 0 start, 1 garage, 2 town (default 0)\n"
+         "  --car N             car for a direct start of the town (0, 1 or 2)\n"
+         "  --frames N          stop after N frames\n"
+         "  --seconds S         stop after S seconds (headless: of frame time)\n"
+         "  --input FILE        play scripted input from a JSON timeline\n"
+         "  --telemetry FILE    write telemetry as JSON lines\n"
+         "  --telemetry-rate HZ at most this many telemetry lines a second\n"
+         "  --screenshot FILE   write a PNG of the last frame (window only)\n"
+         "  --size WxH          screen size (default 1280x720)\n"
+         "  --realtime          headless frames follow the wall clock\n"
+         "  --fake-ads          advertisements are always ready (logged, never shown)\n"
+         "  --frame-time S      headless frame time in seconds (default 1/60)\n"
+         "  --seed N            fixed random seed\n"
+         "  --data-dir DIR      player data folder (saves, settings, log)\n"
+         "  --content DIR       generated content folder\n"
+         "  --server [...]      dedicated network server (see roadhaul --server --help)\n"
+         "  --help              this text\n";
+}
+
+namespace {
+bool ParseLong(const std::string& s, long* out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+}  // namespace
+
+std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string* error,
+                                          bool* help) {
+  AppOptions o;
+  *help = false;
+  auto need = [&](size_t& i, const std::string& flag) -> const std::string* {
+    if (i + 1 >= args.size()) {
+      *error = flag + " needs a value";
+      return nullptr;
+    }
+    return &args[++i];
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string* v = nullptr;
+    long n = 0;
+    if (a == "--help" || a == "-h") {
+      *help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--fake-ads") {
+      o.fakeAds = true;
+    } else if (a == "--realtime") {
+      o.realtime = true;
+    } else if (a == "--scene" || a == "--frames" || a == "--seed" || a == "--car") {
+      if (!(v = need(i, a))) return std::nullopt;
+      if (!ParseLong(*v, &n) || n < 0) {
+        *error = a + " needs a whole number, got \"" + *v + "\"";
+        return std::nullopt;
+      }
+      if (a == "--scene") {
+        if (n > 2) {
+          *error = "--scene must be 0, 1 or 2";
+          return std::nullopt;
+        }
+        o.scene = static_cast<int>(n);
+      } else if (a == "--car") {
+        if (n > 2) {
+          *error = "--car must be 0, 1 or 2";
+          return std::nullopt;
+        }
+        o.car = static_cast<int>(n);
+      } else if (a == "--frames") {
+        o.frames = n;
+      } else {
+        o.seed = static_cast<unsigned>(n);
+      }
+    } else if (a == "--seconds" || a == "--frame-time" || a == "--telemetry-rate") {
+      if (!(v = need(i, a))) return std::nullopt;
+      auto d = text::ParseDouble(*v);
+      if (!d || !(*d > 0) || *d > 1e7) {
+        *error = a + " needs a positive number of seconds, got \"" + *v + "\"";
+        return std::nullopt;
+      }
+      if (a == "--seconds") o.seconds = *d;
+      else if (a == "--telemetry-rate") o.telemetryRate = *d;
+      else o.headlessFrameSeconds = static_cast<float>(*d);
+    } else if (a == "--size") {
+      if (!(v = need(i, a))) return std::nullopt;
+      size_t x = v->find('x');
+      long w = 0, h = 0;
+      if (x == std::string::npos || !ParseLong(v->substr(0, x), &w) ||
+          !ParseLong(v->substr(x + 1), &h) || w < 160 || h < 120 || w > 16384 || h > 16384) {
+        *error = "--size needs WIDTHxHEIGHT (at least 160x120), got \"" + *v + "\"";
+        return std::nullopt;
+      }
+      o.width = static_cast<int>(w);
+      o.height = static_cast<int>(h);
+    } else if (a == "--input" || a == "--telemetry" || a == "--screenshot" || a == "--data-dir" ||
+               a == "--content") {
+      if (!(v = need(i, a))) return std::nullopt;
+      if (v->empty()) {
+        *error = a + " needs a file or folder name";
+        return std::nullopt;
+      }
+      if (a == "--input") o.inputScript = *v;
+      else if (a == "--telemetry") o.telemetry = *v;
+      else if (a == "--screenshot") o.screenshot = *v;
+      else if (a == "--data-dir") o.dataDir = *v;
+      else o.contentDir = *v;
+    } else {
+      *error = "unknown option \"" + a + "\"";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+void InstallRuntime(bool headless) {
+#ifdef RH_HAVE_INPUT
+  InstallInput(headless);
+#endif
+#ifdef RH_HAVE_PHYSICS
+  InstallPhysics();
+#endif
+#ifdef RH_HAVE_RENDER
+  InstallRender(headless);
+#endif
+#ifdef RH_HAVE_AUDIO
+  InstallAudio(headless);
+#endif
+#ifdef RH_HAVE_GUI
+  InstallGui(headless);
+#endif
+  (void)headless;
+}
+
+bool StartScriptedInput(const AppOptions& o) {
+  if (o.inputScript.empty()) return true;
+#ifdef RH_HAVE_INPUT_SCRIPT
+  return StartInputScript(o.inputScript);
+#else
+  Log::Error("Scripted input is not available in this build");
+  return false;
+#endif
+}
+
+void PrepareApp(const AppOptions& o) {
+  std::string data = o.dataDir.empty() ? Platform::DefaultDataFolder() : o.dataDir;
+  if (!files::MakeDirectories(data)) Log::Error("Cannot create the data folder " + data);
+  Paths::SetData(data);
+  Log::OpenFile(data);
+  std::string content = o.contentDir;
+  if (content.empty()) {
+    std::string beside = files::Join(Platform::ExecutableFolder(), "content");
+    content = files::Exists(beside) ? beside : std::string(RH_DEFAULT_CONTENT_DIR);
+  }
+  if (!files::Exists(content)) Log::Error("Content folder not found: " + content);
+  Paths::SetContent(content);
+  if (o.seed) Random::Seed(*o.seed);
+  if (!o.telemetry.empty() && Telemetry::Open(o.telemetry)) Telemetry::SetRate(o.telemetryRate);
+#ifdef RH_HAVE_RENDER
+  Screen::SetSize(o.width, o.height);
+#endif
+  if (o.fakeAds) Ads::SetProvider(std::make_unique<FakeAdProvider>());
+  Platform::InstallQuitSignals();
+  SceneManager::AddLoadedListener([](int index) {
+    Telemetry::Event("scene_loaded", {{"index", index}});
+  });
+  SceneManager::LoadScene(o.scene);
+}
+
+}  // namespace rh

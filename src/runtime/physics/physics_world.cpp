@@ -1,0 +1,1007 @@
+#include "runtime/physics/physics_world.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/core/game_object.h"
+#include "runtime/core/log.h"
+#include "runtime/physics/bullet_convert.h"
+#include "runtime/physics/collider.h"
+#include "runtime/physics/fixed_joint.h"
+#include "runtime/physics/physics.h"
+#include "runtime/physics/rigidbody.h"
+#include "runtime/physics/shapes.h"
+#include "runtime/physics/wheel_collider.h"
+
+namespace rh::physics_detail {
+
+namespace {
+
+// A trigger pair keeps overlapping, and a collision keeps touching, while its closest points are
+// within this distance (metres); a new one needs them to actually meet.
+constexpr float kKeepDistance = 0.01f;
+constexpr float kTouchDistance = 0.005f;
+// Static geometry checked for moves or field changes per step.
+constexpr size_t kStaticSlice = 128;
+
+Collider* ColliderFromWrapper(const btCollisionObjectWrapper* w, int index) {
+  return PhysicsWorld::ColliderOf(w->getCollisionObject(), index);
+}
+
+// Friction and bounciness of the two colliders are averaged, per compound child.
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                      const btCollisionObjectWrapper* w1, int, int index1) {
+  Collider* a = ColliderFromWrapper(w0, index0);
+  Collider* b = ColliderFromWrapper(w1, index1);
+  if (!a || !b) return true;
+  cp.m_combinedFriction = 0.5f * (std::clamp(a->friction, 0.0f, 10.0f) + std::clamp(b->friction, 0.0f, 10.0f));
+  cp.m_combinedRestitution = 0.5f * (std::clamp(a->bounciness, 0.0f, 1.0f) + std::clamp(b->bounciness, 0.0f, 1.0f));
+  return true;
+}
+
+bool Alive(const std::weak_ptr<void>& w) { return !w.expired(); }
+
+template <class F>
+void ForEachLiveComponentOf(GameObject* go, F call) {
+  if (!go || go->markedForDestroy() || !go->activeInHierarchy()) return;
+  for (size_t i = 0; i < go->components().size(); ++i) {
+    Component* c = go->components()[i].get();
+    if (!c->awake() || !c->enabled() || c->removeMarked()) continue;
+    call(c);
+    if (!go->activeInHierarchy() || go->markedForDestroy()) return;
+  }
+}
+
+// The objects told about a collider's contacts: its own, and its body's when that is another.
+void Targets(Collider* c, GameObject** first, GameObject** second) {
+  *first = c->gameObject();
+  *second = nullptr;
+  if (Rigidbody* rb = c->attachedRigidbody())
+    if (rb->gameObject() != *first) *second = rb->gameObject();
+}
+
+Vec3 ObjectScale(Collider* c) { return c->transform().lossyScale(); }
+
+// Collider frame (its object's pose moved by the shape's offset) in world space.
+btTransform ColliderWorld(Collider* c, const ShapeHolder& s) {
+  Transform& t = c->transform();
+  Quat q = t.rotation();
+  return ToBt(t.position() + q * s.offset, q);
+}
+
+}  // namespace
+
+int MaskFor(int group) {
+  switch (group) {
+    case kGroupStatic: return kGroupDynamic | kGroupBodyTrigger;
+    case kGroupDynamic: return 31;
+    case kGroupKinematic: return kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
+    case kGroupStaticTrigger: return kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
+    case kGroupBodyTrigger: return 31;
+    default: return 31;
+  }
+}
+
+PhysicsWorld& PhysicsWorld::Get() {
+  // Never destroyed: components may still leave during static destruction at exit.
+  static PhysicsWorld* w = new PhysicsWorld();
+  return *w;
+}
+
+PhysicsWorld::PhysicsWorld() {
+  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                     solver_.get(), config_.get());
+  world_->setGravity(ToBt(Physics::gravity));
+  appliedGravity_ = Physics::gravity;
+  // Static geometry keeps its bounds until it moves; only moving objects are refreshed per step.
+  world_->setForceUpdateAllAabbs(false);
+  gContactAddedCallback = CombineMaterials;
+}
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject* obj, int childIndex) {
+  if (!obj) return nullptr;
+  if (obj->getUserIndex() == kObjCollider)
+    return static_cast<ColliderRec*>(obj->getUserPointer())->collider;
+  if (obj->getUserIndex() == kObjBody) {
+    auto* b = static_cast<BodyRec*>(obj->getUserPointer());
+    if (b->children.empty()) return nullptr;
+    if (childIndex < 0 || childIndex >= static_cast<int>(b->children.size())) childIndex = 0;
+    return b->children[static_cast<size_t>(childIndex)]->collider;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void PhysicsWorld::AddCollider(Collider* c) {
+  if (!c->rec_) {
+    auto r = std::make_unique<ColliderRec>();
+    r->collider = c;
+    r->life = c->lifeToken();
+    r->wheel = c->kind() == ColliderKind::Wheel;
+    c->rec_ = r.get();
+    colliders_.push_back(std::move(r));
+  }
+  ColliderRec* r = c->rec_;
+  if (!r->pending) {
+    r->pending = true;
+    pending_.push_back(r);
+  }
+}
+
+void PhysicsWorld::RemoveCollider(Collider* c) {
+  ColliderRec* r = c->rec_;
+  if (!r) return;
+  Detach(r, false);
+  std::erase(pending_, r);
+  c->rec_ = nullptr;
+  std::erase_if(colliders_, [r](const std::unique_ptr<ColliderRec>& p) { return p.get() == r; });
+}
+
+void PhysicsWorld::Detach(ColliderRec* r, bool keepRecord) {
+  Collider* c = r->collider;
+  // Pairs this collider was in end now; the other side hears the exit at the next step.
+  for (size_t i = 0; i < prevTriggers_.size();) {
+    if (prevTriggers_[i].a == c || prevTriggers_[i].b == c) {
+      lostTriggers_.push_back(prevTriggers_[i]);
+      prevTriggers_.erase(prevTriggers_.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
+  if (r->object) {
+    const btCollisionObject* o = r->object.get();
+    std::erase_if(prevTouching_, [o](const CollisionPair& p) { return p.a == o || p.b == o; });
+    if (r->inWorld) world_->removeCollisionObject(r->object.get());
+    r->object.reset();
+  }
+  r->inWorld = false;
+  if (BodyRec* b = r->body) {
+    std::erase(b->children, r);
+    std::erase(b->triggers, r);
+    if (r->wheel) std::erase(b->wheels, static_cast<WheelCollider*>(c));
+    b->dirty = true;
+    anyDirtyBody_ = true;
+    // Removing a part of a body takes effect at once as well.
+    if (!keepRecord) RebuildBody(b);
+  }
+  std::erase(statics_, r);
+  r->body = nullptr;
+  r->childIndex = -1;
+  r->shape.reset();
+}
+
+void PhysicsWorld::AddBody(Rigidbody* rb) {
+  if (rb->rec_) return;
+  auto b = std::make_unique<BodyRec>();
+  b->rb = rb;
+  b->life = rb->lifeToken();
+  rb->rec_ = b.get();
+  bodies_.push_back(std::move(b));
+  anyDirtyBody_ = true;
+  MarkSubtreePending(rb);
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody* rb) {
+  BodyRec* b = rb->rec_;
+  if (!b) return;
+  // Its colliders become static geometry (or join a body further up) unless they go too.
+  std::vector<ColliderRec*> parts = b->children;
+  parts.insert(parts.end(), b->triggers.begin(), b->triggers.end());
+  for (ColliderRec* r : parts) {
+    Detach(r, true);
+    if (!r->pending) {
+      r->pending = true;
+      pending_.push_back(r);
+    }
+  }
+  for (WheelCollider* w : b->wheels)
+    if (w->rec_ && !w->rec_->pending) {
+      w->rec_->body = nullptr;
+      w->rec_->pending = true;
+      pending_.push_back(w->rec_);
+    }
+  b->wheels.clear();
+  for (auto& j : joints_)
+    if (j->a == b || j->b == b) {
+      DropJoint(j.get());
+      j->pending = true;
+      anyPendingJoint_ = true;
+    }
+  if (b->body) {
+    rb->pendingVelocity_ = ToGlm(b->body->getLinearVelocity());
+    rb->pendingAngularVelocity_ = ToGlm(b->body->getAngularVelocity());
+  }
+  RemoveBodyFromWorld(b, true);
+  rb->rec_ = nullptr;
+  std::erase_if(bodies_, [b](const std::unique_ptr<BodyRec>& p) { return p.get() == b; });
+  // A body further up may take over colliders below this one.
+  if (Transform* parent = rb->transform().parent())
+    if (Rigidbody* up = parent->gameObject()->GetComponentInParent<Rigidbody>())
+      if (up->rec_) MarkSubtreePending(up);
+}
+
+void PhysicsWorld::MarkSubtreePending(Rigidbody* rb) {
+  for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>()) {
+    if (!c->rec_) continue;
+    if (!c->rec_->pending) {
+      c->rec_->pending = true;
+      pending_.push_back(c->rec_);
+    }
+  }
+}
+
+void PhysicsWorld::AddJoint(FixedJoint* j) {
+  if (j->rec_ || j->broken()) return;
+  auto r = std::make_unique<JointRec>();
+  r->joint = j;
+  r->life = j->lifeToken();
+  j->rec_ = r.get();
+  joints_.push_back(std::move(r));
+  anyPendingJoint_ = true;
+}
+
+void PhysicsWorld::RemoveJoint(FixedJoint* j) {
+  JointRec* r = j->rec_;
+  if (!r) return;
+  DropJoint(r);
+  j->rec_ = nullptr;
+  std::erase_if(joints_, [r](const std::unique_ptr<JointRec>& p) { return p.get() == r; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void PhysicsWorld::Flush() {
+  if (!pending_.empty()) {
+    std::vector<ColliderRec*> todo;
+    todo.swap(pending_);
+    for (ColliderRec* r : todo) {
+      r->pending = false;
+      if (!Alive(r->life)) continue;
+      Detach(r, true);
+      Attach(r);
+    }
+  }
+  if (anyDirtyBody_) {
+    anyDirtyBody_ = false;
+    for (auto& b : bodies_)
+      if (b->dirty) RebuildBody(b.get());
+  }
+  if (anyPendingJoint_) {
+    anyPendingJoint_ = false;
+    for (auto& j : joints_)
+      if (j->pending) BuildJoint(j.get());
+  }
+}
+
+void PhysicsWorld::Attach(ColliderRec* r) {
+  Collider* c = r->collider;
+  if (!c->isActiveAndEnabled()) return;
+  Rigidbody* rb = c->attachedRigidbody();
+  BodyRec* b = rb ? rb->rec_ : nullptr;
+  if (c->kind() == ColliderKind::Wheel) {
+    if (!b) {
+      Log::Warning("WheelCollider on \"" + c->gameObject()->name() +
+                   "\" has no Rigidbody above it; the wheel does nothing");
+      return;
+    }
+    r->body = b;
+    b->wheels.push_back(static_cast<WheelCollider*>(c));
+    b->dirty = true;
+    anyDirtyBody_ = true;
+    return;
+  }
+  Vec3 scale = ObjectScale(c);
+  ShapeSignature(*c, scale, &r->signature);
+  r->lastScale = scale;
+  r->shape = BuildShape(*c, scale);
+  r->version = c->transform().version();
+  if (!r->shape) return;
+  if (b && !c->isTrigger) {
+    r->body = b;
+    b->children.push_back(r);
+    b->dirty = true;
+    anyDirtyBody_ = true;
+    return;
+  }
+  // Own collision object: static geometry, or a trigger (which follows its body, if any).
+  r->object = std::make_unique<btCollisionObject>();
+  r->object->setCollisionShape(r->shape->shape.get());
+  r->object->setUserIndex(kObjCollider);
+  r->object->setUserPointer(r);
+  r->object->setFriction(c->friction);
+  r->object->setRestitution(c->bounciness);
+  int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+  int group;
+  if (b) {
+    r->body = b;
+    b->triggers.push_back(r);
+    b->dirty = true;
+    anyDirtyBody_ = true;
+    flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT;
+    group = kGroupBodyTrigger;
+    r->object->setActivationState(DISABLE_DEACTIVATION);
+    if (b->body) r->object->setIgnoreCollisionCheck(b->body.get(), true);
+  } else {
+    flags |= btCollisionObject::CF_STATIC_OBJECT;
+    if (c->isTrigger) {
+      flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+      group = kGroupStaticTrigger;
+    } else {
+      group = kGroupStatic;
+      // Static geometry never asks for contacts itself: a resting body may sleep on it.
+      r->object->setActivationState(ISLAND_SLEEPING);
+    }
+    statics_.push_back(r);
+  }
+  r->object->setCollisionFlags(flags);
+  r->object->setWorldTransform(ColliderWorld(c, *r->shape));
+  world_->addCollisionObject(r->object.get(), group, MaskFor(group));
+  r->inWorld = true;
+}
+
+void PhysicsWorld::RemoveBodyFromWorld(BodyRec* b, bool forget) {
+  if (b->body && b->inWorld) world_->removeRigidBody(b->body.get());
+  b->inWorld = false;
+  // A rebuilt body keeps its Bullet object and its touching pairs (they are found again in the
+  // same step); a body that goes forgets them.
+  if (b->body && forget) {
+    const btCollisionObject* o = b->body.get();
+    std::erase_if(prevTouching_, [o](const CollisionPair& p) { return p.a == o || p.b == o; });
+  }
+}
+
+void PhysicsWorld::AddBodyToWorld(BodyRec* b) {
+  int group = b->kinematic ? kGroupKinematic : kGroupDynamic;
+  world_->addRigidBody(b->body.get(), group, MaskFor(group));
+  b->inWorld = true;
+}
+
+void PhysicsWorld::RebuildBody(BodyRec* b) {
+  b->dirty = false;
+  Rigidbody* rb = b->rb;
+  if (!Alive(b->life)) return;
+  btVector3 vel = b->body ? b->body->getLinearVelocity() : ToBt(rb->pendingVelocity_);
+  btVector3 ang = b->body ? b->body->getAngularVelocity() : ToBt(rb->pendingAngularVelocity_);
+  RemoveBodyFromWorld(b, false);
+
+  Transform& t = rb->transform();
+  const Vec3 P = t.position();
+  const Quat R = t.rotation();
+  const Quat Rinv = glm::inverse(R);
+
+  // Colliders relative to the body's object frame.
+  struct Part {
+    btTransform local;
+    ShapeHolder* shape;
+    float volume;
+    Vec3 center;
+  };
+  std::vector<Part> parts;
+  float totalVolume = 0;
+  Vec3 weighted(0);
+  for (ColliderRec* r : b->children) {
+    btTransform w = ColliderWorld(r->collider, *r->shape);
+    Vec3 lp = Rinv * (ToGlm(w.getOrigin()) - P);
+    Quat lq = Rinv * ToGlm(w.getRotation());
+    float vol = std::max(r->shape->volume, 1e-6f);
+    Vec3 mid = lp + lq * (0.5f * (r->shape->localMin + r->shape->localMax));
+    parts.push_back({ToBt(lp, lq), r->shape.get(), vol, mid});
+    totalVolume += vol;
+    weighted += mid * vol;
+    r->version = r->collider->transform().version();
+  }
+  const bool comSet = rb->centerOfMassField.set;
+  b->comLocal = comSet ? rb->centerOfMassField.value
+                       : (totalVolume > 0 ? weighted / totalVolume : Vec3(0));
+  b->appliedCom = rb->centerOfMassField.value;
+  b->appliedComSet = comSet;
+
+  const float mass = std::max(rb->mass, 1e-4f);
+  // Inertia from the parts' boxes about the centre of mass (products of inertia left out).
+  btVector3 inertia(0, 0, 0);
+  if (parts.empty()) {
+    float i = 0.1f * mass;  // a ball of 0.5 m
+    inertia.setValue(i, i, i);
+  }
+  b->compound = std::make_unique<btCompoundShape>(parts.size() > 4);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    Part& p = parts[i];
+    btTransform child = p.local;
+    child.setOrigin(child.getOrigin() - ToBt(b->comLocal));
+    b->compound->addChildShape(child, p.shape->shape.get());
+    b->children[i]->childIndex = static_cast<int>(i);
+    b->children[i]->localInBody = child;
+    btVector3 lo, hi;
+    p.shape->shape->getAabb(child, lo, hi);
+    btVector3 size = hi - lo;
+    float m = mass * p.volume / totalVolume;
+    Vec3 d = p.center - b->comLocal;
+    inertia += btVector3(m / 12 * (size.y() * size.y() + size.z() * size.z()) + m * (d.y * d.y + d.z * d.z),
+                         m / 12 * (size.x() * size.x() + size.z() * size.z()) + m * (d.x * d.x + d.z * d.z),
+                         m / 12 * (size.x() * size.x() + size.y() * size.y()) + m * (d.x * d.x + d.y * d.y));
+  }
+  for (int k = 0; k < 3; ++k) inertia[k] = std::max(inertia[k], 1e-4f * mass);
+  btCollisionShape* shape = b->compound.get();
+  if (parts.empty()) {
+    if (!b->empty) b->empty = std::make_unique<btEmptyShape>();
+    shape = b->empty.get();
+  }
+
+  b->kinematic = rb->isKinematic;
+  const float bulletMass = b->kinematic ? 0.0f : mass;
+  if (!b->body) {
+    btRigidBody::btRigidBodyConstructionInfo info(bulletMass, nullptr, shape,
+                                                  b->kinematic ? btVector3(0, 0, 0) : inertia);
+    b->body = std::make_unique<btRigidBody>(info);
+    b->body->setUserIndex(kObjBody);
+    b->body->setUserPointer(b);
+  } else {
+    b->body->setCollisionShape(shape);
+    b->body->setMassProps(bulletMass, b->kinematic ? btVector3(0, 0, 0) : inertia);
+  }
+  int flags = b->body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+  if (b->kinematic) {
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    b->body->setActivationState(DISABLE_DEACTIVATION);
+  } else {
+    flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (b->body->getActivationState() == DISABLE_DEACTIVATION)
+      b->body->forceActivationState(ACTIVE_TAG);
+  }
+  b->body->setCollisionFlags(flags);
+  b->appliedMass = rb->mass;
+  b->appliedFreeze = rb->freezeRotation;
+  b->body->setAngularFactor(rb->freezeRotation ? 0.0f : 1.0f);
+  b->appliedDrag = b->appliedAngularDrag = -1;  // re-applied by the sync below
+  b->body->updateInertiaTensor();
+
+  btTransform pose = ToBt(P + R * b->comLocal, R);
+  b->body->setWorldTransform(pose);
+  b->body->setInterpolationWorldTransform(pose);
+  if (!b->kinematic) {
+    b->body->setLinearVelocity(vel);
+    b->body->setAngularVelocity(rb->freezeRotation ? btVector3(0, 0, 0) : ang);
+  } else {
+    b->body->setLinearVelocity(btVector3(0, 0, 0));
+    b->body->setAngularVelocity(btVector3(0, 0, 0));
+  }
+  if (!b->children.empty()) {
+    b->body->setFriction(b->children[0]->collider->friction);
+    b->body->setRestitution(b->children[0]->collider->bounciness);
+  }
+  AddBodyToWorld(b);
+  b->body->setGravity(rb->useGravity ? ToBt(Physics::gravity) : btVector3(0, 0, 0));
+  b->appliedGravity = rb->useGravity;
+  if (rb->useGravity)
+    b->body->setFlags(b->body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+  else
+    b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  b->body->activate(true);
+  b->version = t.version();
+
+  // Triggers ride along.
+  for (ColliderRec* r : b->triggers) {
+    btTransform w = ColliderWorld(r->collider, *r->shape);
+    r->localInBody = pose.inverse() * w;
+    r->object->setWorldTransform(w);
+    r->object->setIgnoreCollisionCheck(b->body.get(), true);
+    world_->updateSingleAabb(r->object.get());
+    r->version = r->collider->transform().version();
+  }
+  // Wheel mounts in the centre-of-mass frame.
+  for (WheelCollider* w : b->wheels) {
+    Vec3 mount = w->transform().TransformPoint(w->center);
+    w->mountLocal_ = Rinv * (mount - P) - b->comLocal;
+  }
+  // Joints hold the pose the bodies have now.
+  for (auto& j : joints_)
+    if ((j->a == b || j->b == b) && j->constraint) {
+      DropJoint(j.get());
+      j->pending = true;
+      anyPendingJoint_ = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Joints
+
+void PhysicsWorld::BuildJoint(JointRec* j) {
+  j->pending = false;
+  FixedJoint* fj = j->joint;
+  if (!Alive(j->life) || fj->broken() || !fj->isActiveAndEnabled()) return;
+  Rigidbody* ra = fj->gameObject()->GetComponent<Rigidbody>();
+  if (!ra || !ra->rec_ || !ra->rec_->body) {
+    Log::Warning("FixedJoint on \"" + fj->gameObject()->name() +
+                 "\" needs a Rigidbody on the same object; the joint does nothing");
+    return;
+  }
+  Rigidbody* rbB = fj->connectedBody.get();
+  BodyRec* a = ra->rec_;
+  BodyRec* b = (rbB && rbB->rec_ && rbB->rec_->body) ? rbB->rec_ : nullptr;
+  if (rbB && !b) {
+    // The other body is not in the world yet (or is inactive): try again next step.
+    j->pending = true;
+    anyPendingJoint_ = true;
+    return;
+  }
+  btRigidBody& bodyB = b ? *b->body : btTypedConstraint::getFixedBody();
+  // Anchor at the object's origin, in each body's centre-of-mass frame.
+  btTransform frameA;
+  frameA.setIdentity();
+  frameA.setOrigin(ToBt(-a->comLocal));
+  btTransform worldAnchor = a->body->getWorldTransform() * frameA;
+  btTransform frameB = b ? b->body->getWorldTransform().inverse() * worldAnchor : worldAnchor;
+  j->constraint = std::make_unique<btFixedConstraint>(*a->body, bodyB, frameA, frameB);
+  j->constraint->setJointFeedback(&j->feedback);
+  j->constraint->enableFeedback(true);
+  j->a = a;
+  j->b = b;
+  world_->addConstraint(j->constraint.get(), true);
+}
+
+void PhysicsWorld::DropJoint(JointRec* j) {
+  if (j->constraint) world_->removeConstraint(j->constraint.get());
+  j->constraint.reset();
+  j->a = j->b = nullptr;
+}
+
+void PhysicsWorld::CheckJoints(float step) {
+  for (auto& j : joints_) {
+    if (!j->constraint) continue;
+    FixedJoint* fj = j->joint;
+    btVector3 f = j->feedback.m_appliedForceBodyA;
+    // Torque about the anchor rather than about the centre of mass.
+    btVector3 anchor = (j->a->body->getWorldTransform() * j->constraint->getFrameOffsetA()).getOrigin();
+    btVector3 arm = anchor - j->a->body->getCenterOfMassPosition();
+    btVector3 tq = j->feedback.m_appliedTorqueBodyA - arm.cross(f);
+    fj->currentForce_ = f.length();
+    fj->currentTorque_ = tq.length();
+    bool breaks = fj->currentForce_ > fj->breakForce || fj->currentTorque_ > fj->breakTorque;
+    if (!breaks) continue;
+    fj->broken_ = true;
+    if (j->a) j->a->body->activate(true);
+    if (j->b) j->b->body->activate(true);
+    DropJoint(j.get());
+    broken_.push_back({fj, j->life, fj->currentForce_});
+  }
+  (void)step;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The step
+
+void PhysicsWorld::SyncStatic(ColliderRec* r) {
+  Collider* c = r->collider;
+  Vec3 scale = ObjectScale(c);
+  static std::vector<uint32_t> sig;
+  ShapeSignature(*c, scale, &sig);
+  if (sig != r->signature) {
+    // Rebuild from scratch (a trigger may have become solid, a mesh path may have changed).
+    Detach(r, true);
+    Attach(r);
+    return;
+  }
+  uint64_t v = c->transform().version();
+  if (v == r->version || !r->object) return;
+  r->version = v;
+  r->object->setWorldTransform(ColliderWorld(c, *r->shape));
+  world_->updateSingleAabb(r->object.get());
+}
+
+void PhysicsWorld::SyncFromScene(float step) {
+  if (Physics::gravity != appliedGravity_) {
+    appliedGravity_ = Physics::gravity;
+    world_->setGravity(ToBt(Physics::gravity));
+    for (auto& b : bodies_)
+      if (b->body && b->rb->useGravity) b->body->activate(true);
+  }
+  static std::vector<uint32_t> sig;
+  for (auto& bp : bodies_) {
+    BodyRec* b = bp.get();
+    Rigidbody* rb = b->rb;
+    if (!b->body) continue;
+    // Field changes.
+    bool rebuild = rb->isKinematic != b->kinematic || rb->centerOfMassField.set != b->appliedComSet ||
+                   (rb->centerOfMassField.set && rb->centerOfMassField.value != b->appliedCom);
+    for (ColliderRec* r : b->children) {
+      ShapeSignature(*r->collider, ObjectScale(r->collider), &sig);
+      if (sig != r->signature && !r->pending) {
+        r->pending = true;
+        pending_.push_back(r);
+      }
+    }
+    for (ColliderRec* r : b->triggers) {
+      ShapeSignature(*r->collider, ObjectScale(r->collider), &sig);
+      if (sig != r->signature && !r->pending) {
+        r->pending = true;
+        pending_.push_back(r);
+      }
+    }
+    if (rebuild) b->dirty = anyDirtyBody_ = true;
+  }
+  Flush();
+
+  for (auto& bp : bodies_) {
+    BodyRec* b = bp.get();
+    Rigidbody* rb = b->rb;
+    if (!b->body) continue;
+    btRigidBody* body = b->body.get();
+    if (rb->mass != b->appliedMass && !b->kinematic) {
+      b->appliedMass = rb->mass;
+      float m = std::max(rb->mass, 1e-4f);
+      btVector3 inv = body->getInvInertiaDiagLocal();
+      float oldM = body->getInvMass() > 0 ? 1.0f / body->getInvMass() : m;
+      btVector3 inertia(inv.x() > 0 ? m / oldM / inv.x() : 0, inv.y() > 0 ? m / oldM / inv.y() : 0,
+                        inv.z() > 0 ? m / oldM / inv.z() : 0);
+      body->setMassProps(m, inertia);
+      body->updateInertiaTensor();
+      body->activate(true);
+    }
+    if (rb->drag != b->appliedDrag || rb->angularDrag != b->appliedAngularDrag) {
+      b->appliedDrag = rb->drag;
+      b->appliedAngularDrag = rb->angularDrag;
+      // Per-second drag d: the velocity shrinks by 1 / (1 + d·dt) each step.
+      auto conv = [step](float d) {
+        d = std::max(d, 0.0f);
+        return 1.0f - std::pow(1.0f / (1.0f + d * step), 1.0f / step);
+      };
+      body->setDamping(conv(rb->drag), conv(rb->angularDrag));
+    }
+    if (rb->useGravity != b->appliedGravity) {
+      b->appliedGravity = rb->useGravity;
+      if (rb->useGravity) {
+        body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(ToBt(Physics::gravity));
+      } else {
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(btVector3(0, 0, 0));
+      }
+      body->activate(true);
+    }
+    if (rb->freezeRotation != b->appliedFreeze) {
+      b->appliedFreeze = rb->freezeRotation;
+      body->setAngularFactor(rb->freezeRotation ? 0.0f : 1.0f);
+      if (rb->freezeRotation) body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+
+    // Teleports and moves.
+    Transform& t = rb->transform();
+    uint64_t v = t.version();
+    btTransform before = body->getWorldTransform();
+    bool moved = false;
+    if (v != b->version) {
+      btTransform pose = ToBt(t.position() + t.rotation() * b->comLocal, t.rotation());
+      body->setWorldTransform(pose);
+      body->setInterpolationWorldTransform(pose);
+      moved = true;
+    }
+    if (b->hasMovePos || b->hasMoveRot) {
+      btTransform pose = body->getWorldTransform();
+      Quat q = b->hasMoveRot ? b->moveRot : ToGlm(pose.getRotation());
+      Vec3 objPos = b->hasMovePos ? b->movePos : ToGlm(pose.getOrigin()) - ToGlm(pose.getRotation()) * b->comLocal;
+      pose = ToBt(objPos + q * b->comLocal, q);
+      body->setWorldTransform(pose);
+      if (!b->kinematic) body->setInterpolationWorldTransform(pose);
+      b->hasMovePos = b->hasMoveRot = false;
+      moved = true;
+    }
+    if (b->kinematic) {
+      // A kinematic body moves over the step (Bullet takes its velocity from the two poses), so
+      // it pushes what it meets.
+      body->setInterpolationWorldTransform(before);
+    } else if (moved) {
+      body->activate(true);
+    }
+    if (moved) world_->updateSingleAabb(body);
+    b->preVel = body->getLinearVelocity();
+
+    // Colliders of the body whose local pose changed: rebuild the compound.
+    for (ColliderRec* r : b->children) {
+      uint64_t cv = r->collider->transform().version();
+      if (cv == r->version) continue;
+      r->version = cv;
+      btTransform w = ColliderWorld(r->collider, *r->shape);
+      btTransform local = body->getWorldTransform().inverse() * w;
+      if ((local.getOrigin() - r->localInBody.getOrigin()).length2() > 1e-8f ||
+          std::abs(local.getRotation().dot(r->localInBody.getRotation())) < 0.999999f)
+        b->dirty = anyDirtyBody_ = true;
+    }
+    for (ColliderRec* r : b->triggers) {
+      r->object->setWorldTransform(body->getWorldTransform() * r->localInBody);
+      world_->updateSingleAabb(r->object.get());
+    }
+  }
+  if (anyDirtyBody_) Flush();
+
+  // Static geometry: triggers every step, the rest a slice at a time.
+  size_t n = statics_.size();
+  size_t count = std::min(n, kStaticSlice);
+  for (size_t i = 0; i < count && !statics_.empty(); ++i) {
+    staticCursor_ = (staticCursor_ + 1) % statics_.size();
+    ColliderRec* r = statics_[staticCursor_];
+    if (!r->collider->isTrigger) SyncStatic(r);
+  }
+  for (size_t i = 0; i < statics_.size(); ++i)
+    if (statics_[i]->collider->isTrigger) SyncStatic(statics_[i]);
+}
+
+void PhysicsWorld::SyncAll() {
+  Flush();
+  for (size_t i = 0; i < statics_.size(); ++i) SyncStatic(statics_[i]);
+  for (auto& b : bodies_) {
+    if (!b->body) continue;
+    Transform& t = b->rb->transform();
+    uint64_t v = t.version();
+    if (v == b->version) continue;
+    b->version = v;
+    btTransform pose = ToBt(t.position() + t.rotation() * b->comLocal, t.rotation());
+    b->body->setWorldTransform(pose);
+    b->body->setInterpolationWorldTransform(pose);
+    if (!b->kinematic) b->body->activate(true);
+    world_->updateSingleAabb(b->body.get());
+    for (ColliderRec* r : b->triggers) {
+      r->object->setWorldTransform(pose * r->localInBody);
+      world_->updateSingleAabb(r->object.get());
+    }
+  }
+  Flush();
+}
+
+void PhysicsWorld::WriteBack() {
+  for (auto& bp : bodies_) {
+    BodyRec* b = bp.get();
+    if (!b->body || !b->inWorld) continue;
+    btRigidBody* body = b->body.get();
+    if (b->kinematic || !body->isActive()) {
+      // Nothing moved it, unless MovePosition did.
+      if (!b->kinematic) continue;
+    }
+    const btTransform& pose = body->getWorldTransform();
+    Quat q = ToGlm(pose.getRotation());
+    Vec3 p = ToGlm(pose.getOrigin()) - q * b->comLocal;
+    Transform& t = b->rb->transform();
+    if (b->kinematic) {
+      Vec3 cur = t.position();
+      if (glm::length(cur - p) > 1e-6f || std::abs(glm::dot(t.rotation(), q)) < 0.9999999f)
+        t.SetPositionAndRotation(p, q);
+    } else {
+      t.SetPositionAndRotation(p, q);
+    }
+    b->version = t.version();
+    for (ColliderRec* r : b->children) r->version = r->collider->transform().version();
+  }
+}
+
+void PhysicsWorld::Simulate(float step) {
+  lastStep_ = step;
+  SyncFromScene(step);
+  for (auto& b : bodies_)
+    if (b->body && b->inWorld && !b->wheels.empty() && !b->kinematic) StepWheels(b.get(), step);
+  world_->stepSimulation(step, 0, step);
+  CheckJoints(step);
+  WriteBack();
+  CollectContacts();
+  DeliverCallbacks();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contacts and triggers
+
+void PhysicsWorld::CollectContacts() {
+  triggers_.clear();
+  touching_.clear();
+  collisionEvents_.clear();
+  const int n = dispatcher_->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const int np = m->getNumContacts();
+    if (np == 0) continue;
+    const btCollisionObject* oa = m->getBody0();
+    const btCollisionObject* ob = m->getBody1();
+    const bool trigger = (oa->getCollisionFlags() | ob->getCollisionFlags()) &
+                         btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (trigger) {
+      for (int k = 0; k < np; ++k) {
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        if (pt.getDistance() > kKeepDistance) continue;
+        Collider* ca = ColliderOf(oa, pt.m_index0);
+        Collider* cb = ColliderOf(ob, pt.m_index1);
+        if (!ca || !cb || ca == cb) continue;
+        TriggerPair p{std::min(ca, cb), std::max(ca, cb), {}, {}};
+        // A new overlap needs the shapes to meet; an old one lasts within the keep distance.
+        if (pt.getDistance() > 0 &&
+            !std::binary_search(prevTriggers_.begin(), prevTriggers_.end(), p))
+          continue;
+        p.lifeA = p.a->lifeToken();
+        p.lifeB = p.b->lifeToken();
+        triggers_.push_back(std::move(p));
+      }
+      continue;
+    }
+    CollisionPair key{std::min(oa, ob), std::max(oa, ob)};
+    const bool wasTouching = std::binary_search(prevTouching_.begin(), prevTouching_.end(), key);
+    float closest = 1e9f;
+    for (int k = 0; k < np; ++k) closest = std::min(closest, m->getContactPoint(k).getDistance());
+    if (closest > (wasTouching ? kKeepDistance : kTouchDistance)) continue;
+    touching_.push_back(key);
+    if (wasTouching) continue;
+
+    // A new touching pair: tell each side, from its own point of view.
+    auto velocityOf = [](const btCollisionObject* o) {
+      if (o->getUserIndex() == kObjBody) return ToGlm(static_cast<BodyRec*>(o->getUserPointer())->preVel);
+      return Vec3(0);
+    };
+    const Vec3 va = velocityOf(oa), vb = velocityOf(ob);
+    for (int side = 0; side < 2; ++side) {
+      const btCollisionObject* self = side == 0 ? oa : ob;
+      const btCollisionObject* other = side == 0 ? ob : oa;
+      Collision col;
+      col.contacts.reserve(static_cast<size_t>(np));
+      for (int k = 0; k < np; ++k) {
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        ContactPoint cp;
+        cp.point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+        // Bullet's normal points from B towards A.
+        cp.normal = ToGlm(side == 0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB);
+        cp.thisCollider = ColliderOf(self, side == 0 ? pt.m_index0 : pt.m_index1);
+        cp.otherCollider = ColliderOf(other, side == 0 ? pt.m_index1 : pt.m_index0);
+        cp.separation = pt.getDistance();
+        col.contacts.push_back(cp);
+      }
+      col.relativeVelocity = side == 0 ? vb - va : va - vb;
+      col.collider = col.contacts.empty() ? nullptr : col.contacts[0].otherCollider;
+      if (col.collider) {
+        col.gameObject = col.collider->gameObject();
+        col.rigidbody = col.collider->attachedRigidbody();
+      }
+      GameObject* target = nullptr;
+      if (self->getUserIndex() == kObjBody)
+        target = static_cast<BodyRec*>(self->getUserPointer())->rb->gameObject();
+      else if (Collider* c = ColliderOf(self, -1))
+        target = c->gameObject();
+      if (target) collisionEvents_.push_back({target, target->lifeToken(), std::move(col)});
+    }
+  }
+  std::sort(triggers_.begin(), triggers_.end());
+  triggers_.erase(std::unique(triggers_.begin(), triggers_.end()), triggers_.end());
+  std::sort(touching_.begin(), touching_.end());
+  touching_.erase(std::unique(touching_.begin(), touching_.end()), touching_.end());
+
+  // Trigger stages: owed exits first, then what changed this step.
+  triggerEvents_.clear();
+  for (auto& p : lostTriggers_) triggerEvents_.push_back({TriggerStage::Exit, p});
+  lostTriggers_.clear();
+  size_t i = 0, j = 0;
+  while (i < prevTriggers_.size() || j < triggers_.size()) {
+    if (j == triggers_.size() || (i < prevTriggers_.size() && prevTriggers_[i] < triggers_[j])) {
+      triggerEvents_.push_back({TriggerStage::Exit, prevTriggers_[i++]});
+    } else if (i == prevTriggers_.size() || triggers_[j] < prevTriggers_[i]) {
+      triggerEvents_.push_back({TriggerStage::Enter, triggers_[j++]});
+    } else {
+      triggerEvents_.push_back({TriggerStage::Stay, triggers_[j++]});
+      ++i;
+    }
+  }
+  std::swap(prevTriggers_, triggers_);
+  std::swap(prevTouching_, touching_);
+}
+
+void PhysicsWorld::DeliverCallbacks() {
+  // Callbacks may add or remove colliders: work from copies, check every pointer's life.
+  auto events = std::move(triggerEvents_);
+  triggerEvents_.clear();
+  for (auto& e : events) {
+    // After a removal only the exit is still told, to the side that is left.
+    if (e.stage != TriggerStage::Exit && (!Alive(e.pair.lifeA) || !Alive(e.pair.lifeB))) continue;
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = side == 0 ? e.pair.a : e.pair.b;
+      Collider* other = side == 0 ? e.pair.b : e.pair.a;
+      const auto& selfLife = side == 0 ? e.pair.lifeA : e.pair.lifeB;
+      const auto& otherLife = side == 0 ? e.pair.lifeB : e.pair.lifeA;
+      if (!Alive(selfLife) || !Alive(otherLife)) continue;
+      GameObject* targets[2];
+      Targets(self, &targets[0], &targets[1]);
+      for (GameObject* go : targets) {
+        if (!go) continue;
+        ForEachLiveComponentOf(go, [&](Component* c) {
+          if (!Alive(otherLife)) return;
+          switch (e.stage) {
+            case TriggerStage::Enter: c->OnTriggerEnter(other); break;
+            case TriggerStage::Stay: c->OnTriggerStay(other); break;
+            case TriggerStage::Exit: c->OnTriggerExit(other); break;
+          }
+        });
+        if (!Alive(selfLife)) break;
+      }
+    }
+  }
+  auto collisions = std::move(collisionEvents_);
+  collisionEvents_.clear();
+  for (auto& e : collisions) {
+    if (!Alive(e.life)) continue;
+    ForEachLiveComponentOf(e.target, [&](Component* c) { c->OnCollisionEnter(e.collision); });
+  }
+  auto broken = std::move(broken_);
+  broken_.clear();
+  for (auto& bj : broken) {
+    if (!Alive(bj.life)) continue;
+    GameObject* go = bj.joint->gameObject();
+    ForEachLiveComponentOf(go, [&](Component* c) { c->OnJointBreak(bj.force); });
+    if (Alive(bj.life)) GameObject::Destroy(bj.joint);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ray casts
+
+namespace {
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+  uint32_t mask;
+  const btCollisionObject* ignore;
+  btVector3 normal{0, 0, 0};
+  Collider* collider = nullptr;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o == ignore) return false;
+    if (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
+    if (o->getUserIndex() == kObjCollider) {
+      Collider* c = static_cast<ColliderRec*>(o->getUserPointer())->collider;
+      return (mask >> (c->gameObject()->layer() & 31)) & 1u;
+    }
+    return o->getUserIndex() == kObjBody;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    if (r.m_collisionObject->getUserIndex() != kObjBody) child = -1;
+    Collider* c = PhysicsWorld::ColliderOf(r.m_collisionObject, child);
+    if (!c || !((mask >> (c->gameObject()->layer() & 31)) & 1u)) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    collider = c;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
+                           RaycastHitOut* out, uint32_t layerMask, const btCollisionObject* ignore) {
+  float len = glm::length(dir);
+  if (!(len > 1e-12f) || !(maxDistance > 0) || !std::isfinite(len)) return false;
+  maxDistance = std::min(maxDistance, 1e7f);
+  Vec3 d = dir / len;
+  btVector3 from = ToBt(origin), to = ToBt(origin + d * maxDistance);
+  RayCallback cb;
+  cb.mask = layerMask;
+  cb.ignore = ignore;
+  cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  world_->rayTest(from, to, cb);
+  if (!cb.hasHit()) return false;
+  if (out) {
+    out->distance = cb.m_closestHitFraction * maxDistance;
+    out->point = origin + d * out->distance;
+    btVector3 nrm = cb.normal;
+    if (nrm.length2() > 0) nrm.normalize();
+    out->normal = ToGlm(nrm);
+    out->object = cb.m_collisionObject;
+    out->collider = cb.collider;
+  }
+  return true;
+}
+
+}  // namespace rh::physics_detail

@@ -1,0 +1,217 @@
+#pragma once
+// The Bullet world behind the physics components (not for game code). Components register
+// themselves when enabled and leave when disabled; structural work waits for the next step or
+// query (Flush), removal happens at once.
+//
+// Each physics step (Simulate): attach what is pending, take teleports and field changes from the
+// objects, run the wheels, step Bullet, check joints, write poses back, then deliver trigger and
+// collision callbacks.
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "runtime/core/engine.h"
+#include "runtime/core/math.h"
+#include "runtime/core/object.h"
+#include "runtime/physics/collision.h"
+
+namespace rh {
+class Collider;
+class Rigidbody;
+class FixedJoint;
+class WheelCollider;
+class GameObject;
+}  // namespace rh
+
+namespace rh::physics_detail {
+
+// Broadphase groups: which kinds of objects may touch at all.
+enum Group : int {
+  kGroupStatic = 1,
+  kGroupDynamic = 2,
+  kGroupKinematic = 4,
+  kGroupStaticTrigger = 8,
+  kGroupBodyTrigger = 16,
+};
+int MaskFor(int group);
+
+// userIndex of a btCollisionObject says what its user pointer is.
+enum ObjectKind : int { kObjCollider = 1, kObjBody = 2 };
+
+struct BodyRec;
+
+// A built shape and whatever it borrows (mesh data, heights); shared between equal colliders.
+struct ShapeHolder {
+  std::unique_ptr<btCollisionShape> shape;
+  std::shared_ptr<void> keepAlive;
+  Vec3 offset{0};  // the shape's origin in its object's frame (scaled), e.g. the collider's center
+  Vec3 localMin{0}, localMax{0};  // bounds around that origin, for mass properties
+  float volume = 0;
+};
+
+struct ColliderRec {
+  Collider* collider = nullptr;
+  std::weak_ptr<void> life;
+  bool wheel = false;        // kept here: the collider may be half destroyed when it leaves
+  BodyRec* body = nullptr;   // set while part of a body (compound child or body trigger)
+  int childIndex = -1;       // index in the body's compound
+  std::shared_ptr<ShapeHolder> shape;
+  // Own collision object: static geometry and every trigger.
+  std::unique_ptr<btCollisionObject> object;
+  btTransform localInBody;   // collider frame relative to the body's centre of mass
+  Vec3 lastScale{1};
+  uint64_t version = 0;      // transform version when last placed
+  std::vector<uint32_t> signature;  // shape fields when built
+  bool pending = false;
+  bool inWorld = false;
+};
+
+struct BodyRec {
+  Rigidbody* rb = nullptr;
+  std::weak_ptr<void> life;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btEmptyShape> empty;
+  std::vector<ColliderRec*> children;  // compound order
+  std::vector<ColliderRec*> triggers;
+  std::vector<WheelCollider*> wheels;
+  Vec3 comLocal{0};          // centre of mass in object space (unscaled object frame)
+  uint64_t version = 0;      // transform version after the last write-back
+  bool dirty = true;         // compound, mass or wheels need rebuilding
+  bool inWorld = false;
+  bool kinematic = false;
+  float appliedMass = -1, appliedDrag = -1, appliedAngularDrag = -1;
+  bool appliedGravity = true, appliedFreeze = false;
+  Vec3 appliedCom{0};
+  bool appliedComSet = false;
+  // Pending MovePosition / MoveRotation.
+  bool hasMovePos = false, hasMoveRot = false;
+  Vec3 movePos{0};
+  Quat moveRot{1, 0, 0, 0};
+  // Velocities at the start of the step (relative velocities of new contacts).
+  btVector3 preVel{0, 0, 0};
+};
+
+struct JointRec {
+  FixedJoint* joint = nullptr;
+  std::weak_ptr<void> life;
+  std::unique_ptr<btFixedConstraint> constraint;
+  btJointFeedback feedback;
+  BodyRec* a = nullptr;
+  BodyRec* b = nullptr;
+  bool pending = true;
+};
+
+class PhysicsWorld : public EngineSystem {
+ public:
+  static PhysicsWorld& Get();
+
+  void Simulate(float step) override;
+  void SceneUnloading() override {}
+  int order() const override { return 100; }
+
+  // --- registration from components ---
+  void AddCollider(Collider* c);
+  void RemoveCollider(Collider* c);
+  void AddBody(Rigidbody* rb);
+  void RemoveBody(Rigidbody* rb);
+  void AddJoint(FixedJoint* j);
+  void RemoveJoint(FixedJoint* j);
+  // Attaches pending colliders and rebuilds changed bodies now.
+  void Flush();
+  // Flush, and take every moved static collider and teleported body now.
+  void SyncAll();
+
+  btDiscreteDynamicsWorld* world() { return world_.get(); }
+  float lastStep() const { return lastStep_; }
+
+  bool Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, struct RaycastHitOut* out,
+               uint32_t layerMask, const btCollisionObject* ignore);
+
+  // Collider of a contact or ray hit on `obj` (child index for compound bodies).
+  static Collider* ColliderOf(const btCollisionObject* obj, int childIndex);
+
+ private:
+  PhysicsWorld();
+  void Attach(ColliderRec* r);
+  void Detach(ColliderRec* r, bool keepRecord);
+  void RebuildBody(BodyRec* b);
+  void AddBodyToWorld(BodyRec* b);
+  void RemoveBodyFromWorld(BodyRec* b, bool forget);
+  void MarkSubtreePending(Rigidbody* rb);
+  void SyncFromScene(float step);
+  void SyncStatic(ColliderRec* r);
+  void WriteBack();
+  void BuildJoint(JointRec* j);
+  void DropJoint(JointRec* j);
+  void CheckJoints(float step);
+  void CollectContacts();
+  void DeliverCallbacks();
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+  std::vector<std::unique_ptr<ColliderRec>> colliders_;
+  std::vector<std::unique_ptr<BodyRec>> bodies_;
+  std::vector<std::unique_ptr<JointRec>> joints_;
+  std::vector<ColliderRec*> pending_;
+  std::vector<ColliderRec*> statics_;  // static geometry, checked for moves a slice per step
+  size_t staticCursor_ = 0;
+  bool anyDirtyBody_ = false;
+  bool anyPendingJoint_ = false;
+  Vec3 appliedGravity_{0, -9.81f, 0};
+  float lastStep_ = 0.02f;
+
+  // Touching pairs of the last and this step.
+  struct TriggerPair {
+    Collider* a;  // the lower address first
+    Collider* b;
+    std::weak_ptr<void> lifeA, lifeB;
+    bool operator<(const TriggerPair& o) const { return a < o.a || (a == o.a && b < o.b); }
+    bool operator==(const TriggerPair& o) const { return a == o.a && b == o.b; }
+  };
+  struct CollisionPair {
+    const btCollisionObject* a;
+    const btCollisionObject* b;
+    bool operator<(const CollisionPair& o) const { return a < o.a || (a == o.a && b < o.b); }
+    bool operator==(const CollisionPair& o) const { return a == o.a && b == o.b; }
+  };
+  std::vector<TriggerPair> triggers_, prevTriggers_;
+  std::vector<CollisionPair> touching_, prevTouching_;
+  std::vector<TriggerPair> lostTriggers_;  // pairs cut by a removal, exits still owed
+  enum class TriggerStage { Enter, Stay, Exit };
+  struct TriggerEvent {
+    TriggerStage stage;
+    TriggerPair pair;
+  };
+  std::vector<TriggerEvent> triggerEvents_;
+  struct CollisionEvent {
+    GameObject* target;
+    std::weak_ptr<void> life;
+    Collision collision;
+  };
+  std::vector<CollisionEvent> collisionEvents_;
+  struct BrokenJoint {
+    FixedJoint* joint;
+    std::weak_ptr<void> life;
+    float force;
+  };
+  std::vector<BrokenJoint> broken_;
+  friend class WheelStepper;
+};
+
+struct RaycastHitOut {
+  Vec3 point{0}, normal{0};
+  float distance = 0;
+  const btCollisionObject* object = nullptr;
+  Collider* collider = nullptr;
+};
+
+// Wheels of one body, run before Bullet's step (wheel_collider.cpp).
+void StepWheels(BodyRec* body, float step);
+
+}  // namespace rh::physics_detail

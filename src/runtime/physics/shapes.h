@@ -1,0 +1,20 @@
+#pragma once
+// Bullet shapes for the colliders (not for game code).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "runtime/core/math.h"
+#include "runtime/physics/physics_world.h"
+
+namespace rh::physics_detail {
+
+// The shape of `c` at object scale `scale`, or null (with an error line) when it cannot be built.
+// Mesh and terrain files are read once and shared.
+std::shared_ptr<ShapeHolder> BuildShape(const Collider& c, const Vec3& scale);
+// Everything the shape depends on, to notice field changes: the fields' bits and the scale.
+void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>* out);
+// Drops cached files nobody uses any more.
+void TrimShapeCache();
+
+}  // namespace rh::physics_detail

@@ -1,0 +1,10 @@
+file(REMOVE_RECURSE ${DATA})
+execute_process(COMMAND ${EXE} --headless --frames 3 --content ${CONTENT} --data-dir ${DATA}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "roadhaul exited with ${rc}")
+endif()
+file(READ ${DATA}/roadhaul.log log)
+if(NOT log MATCHES "Scene 0 loaded")
+  message(FATAL_ERROR "the log file lacks the scene line: ${log}")
+endif()

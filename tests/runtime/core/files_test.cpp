@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "runtime/core/files.h"
+#include "runtime/core/mesh_data.h"
+
+using namespace rh;
+
+namespace {
+std::string TempDir() {
+  auto d = std::filesystem::temp_directory_path() /
+           ("rh_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(d);
+  std::filesystem::create_directories(d);
+  return d.string();
+}
+}  // namespace
+
+TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporaries) {
+  std::string dir = TempDir();
+  std::string f = files::Join(dir, "save.txt");
+  ASSERT_TRUE(files::WriteAtomic(f, "one"));
+  ASSERT_TRUE(files::WriteAtomic(f, std::string("two\0bytes", 9)));
+  EXPECT_EQ(files::ReadAll(f), std::string("two\0bytes", 9));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  EXPECT_FALSE(files::WriteAtomic(files::Join(dir, "missing/sub/x"), "y"));
+  EXPECT_EQ(files::ReadAll(files::Join(dir, "nothing")), std::nullopt);
+}
+
+TEST(MeshFiles, RoundTripAndDamagedFilesAreRefused) {
+  MeshData m;
+  m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  m.uvs = {{0, 0}, {1, 0}, {0, 1}};
+  m.submeshes = {{0, 2, 1}};
+  m.ComputeNormals();
+  EXPECT_NEAR(m.normals[0].y, 1, 1e-5) << "clockwise seen from above faces up";
+  std::string bytes = m.Serialize();
+  auto back = MeshData::Parse(bytes, "t.mesh");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->positions, m.positions);
+  EXPECT_EQ(back->submeshes, m.submeshes);
+  for (size_t cut : {size_t(0), size_t(5), size_t(20), bytes.size() - 1})
+    EXPECT_FALSE(MeshData::Parse(bytes.substr(0, cut), "t.mesh")) << cut;
+  std::string bad = bytes;
+  bad[bad.size() - 4] = 9;  // index past the vertices
+  EXPECT_FALSE(MeshData::Parse(bad, "t.mesh"));
+
+  HeightGrid g;
+  g.columns = 2;
+  g.rows = 3;
+  g.heights = {0, 1, 2, 3, 4, 5};
+  auto gb = HeightGrid::Parse(g.Serialize(), "t.height");
+  ASSERT_TRUE(gb);
+  EXPECT_EQ(gb->At(1, 2), 5);
+  EXPECT_FALSE(HeightGrid::Parse(g.Serialize().substr(0, 20), "t.height"));
+}

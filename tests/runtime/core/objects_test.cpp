@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "recorder.h"
+#include "runtime/core/scene.h"
+
+using namespace rh;
+using rh::testing::CountOf;
+using rh::testing::Journal;
+using rh::testing::Recorder;
+
+namespace {
+class Linker : public Behaviour<Linker> {
+ public:
+  Ref<GameObject> target;
+  Ref<Transform> wheel;
+  Ref<Recorder> recorder;
+  Ref<GameObject> outside;
+  int value = 0;
+};
+
+class ObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Journal().clear(); }
+};
+}  // namespace
+
+TEST_F(ObjectsTest, InstantiateDeepCopiesAndRedirectsInnerReferences) {
+  GameObject* outside = GameObject::Create("world");
+  GameObject* car = Templates::Begin("car");
+  car->SetTag("Player");
+  GameObject* wheel = Templates::AddChild(car, "wheel");
+  wheel->transform().SetLocalPosition({1, 0, 2});
+  auto* rec = wheel->AddComponent<Recorder>();
+  auto* link = car->AddComponent<Linker>();
+  link->target = car;
+  link->wheel = &wheel->transform();
+  link->recorder = rec;
+  link->outside = outside;
+  link->value = 7;
+  EXPECT_TRUE(Journal().empty()) << "templates run no callbacks";
+
+  GameObject* copy = GameObject::Instantiate(car, {10, 0, 0}, EulerToQuat({0, 90, 0}));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, car);
+  EXPECT_FALSE(copy->isTemplate());
+  EXPECT_EQ(copy->tag(), "Player");
+  auto* l2 = copy->GetComponent<Linker>();
+  ASSERT_NE(l2, nullptr);
+  EXPECT_EQ(l2->value, 7);
+  EXPECT_EQ(l2->target.get(), copy);
+  Transform* w2 = copy->transform().Find("wheel");
+  ASSERT_NE(w2, nullptr);
+  EXPECT_EQ(l2->wheel.get(), w2);
+  EXPECT_EQ(l2->recorder.get(), w2->gameObject()->GetComponent<Recorder>());
+  EXPECT_EQ(l2->outside.get(), outside);
+  // The child's local pose is copied; its world pose follows the new root's pose.
+  Vec3 wp = w2->position();
+  EXPECT_NEAR(wp.x, 12, 1e-4);
+  EXPECT_NEAR(wp.z, -1, 1e-4);
+  EXPECT_EQ(CountOf("r.Awake"), 1);
+}
+
+TEST_F(ObjectsTest, RefsReadNullOnceTheTargetIsDestroyed) {
+  GameObject* a = GameObject::Create("a");
+  auto* rec = a->AddComponent<Recorder>();
+  Ref<GameObject> ra = a;
+  Ref<Recorder> rr = rec;
+  Ref<Transform> rt = &a->transform();
+  GameObject::Destroy(a);
+  EXPECT_TRUE(ra);  // still there until the end of the frame
+  Engine::RunFrame(0.01f);
+  EXPECT_FALSE(ra);
+  EXPECT_FALSE(rr);
+  EXPECT_FALSE(rt);
+}
+
+TEST_F(ObjectsTest, DestroyTakesChildrenAndCanWait) {
+  GameObject* p = GameObject::Create("p");
+  GameObject* c = GameObject::Create("c");
+  c->transform().SetParent(&p->transform());
+  c->AddComponent<Recorder>();
+  GameObject* later = GameObject::Create("later");
+  GameObject::Destroy(p);
+  GameObject::Destroy(later, 0.5f);
+  Engine::RunFrame(0.1f);
+  EXPECT_EQ(GameObject::Find("c"), nullptr);
+  EXPECT_EQ(CountOf("r.OnDestroy"), 1);
+  EXPECT_NE(GameObject::Find("later"), nullptr);
+  for (int i = 0; i < 3; ++i) Engine::RunFrame(0.1f);
+  EXPECT_NE(GameObject::Find("later"), nullptr);
+  Engine::RunFrame(0.1f);
+  EXPECT_EQ(GameObject::Find("later"), nullptr);
+}
+
+TEST_F(ObjectsTest, FindByNamePathTagAndType) {
+  GameObject* a = GameObject::Create("car");
+  a->SetTag("stolb");
+  GameObject* b = GameObject::Create("pole");
+  b->SetTag("stolb");
+  GameObject* cab = GameObject::Create("cab");
+  cab->transform().SetParent(&a->transform());
+  GameObject* hidden = GameObject::Create("hidden");
+  hidden->AddComponent<Recorder>();
+  hidden->SetActive(false);
+
+  EXPECT_EQ(GameObject::Find("pole"), b);
+  EXPECT_EQ(GameObject::Find("car/cab"), cab);
+  EXPECT_EQ(GameObject::Find("/car/cab"), cab);
+  EXPECT_EQ(GameObject::Find("hidden"), nullptr);
+  EXPECT_EQ(GameObject::FindWithTag("stolb"), a);
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("stolb"), (std::vector<GameObject*>{a, b}));
+  EXPECT_EQ(GameObject::FindObjectOfType<Recorder>(), nullptr);
+  EXPECT_NE(GameObject::FindObjectOfType<Recorder>(true), nullptr);
+  EXPECT_EQ(a->transform().FindDeep("cab"), &cab->transform());
+}
+
+TEST_F(ObjectsTest, ActivationRunsCreatedEnabledAndDisabledCallbacks) {
+  GameObject* p = GameObject::Create("p");
+  p->SetActive(false);
+  GameObject* c = GameObject::Create("c");
+  c->transform().SetParent(&p->transform());
+  auto* r = c->AddComponent<Recorder>();
+  EXPECT_TRUE(Journal().empty()) << "inactive parent: not created yet";
+  p->SetActive(true);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+  Journal().clear();
+  r->SetEnabled(false);
+  r->SetEnabled(true);
+  p->SetActive(false);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"r.OnDisable", "r.OnEnable", "r.OnDisable"}));
+  Journal().clear();
+  Engine::RunFrame(0.05f);
+  EXPECT_TRUE(Journal().empty()) << "an inactive object runs nothing";
+  p->SetActive(true);
+  r->SetEnabled(false);
+  Journal().clear();
+  Engine::RunFrame(0.05f);
+  EXPECT_EQ(CountOf("r.Update"), 0) << "a disabled component gets no Update";
+  EXPECT_EQ(CountOf("r.Start"), 0);
+  r->SetEnabled(true);
+  Engine::RunFrame(0.05f);
+  EXPECT_EQ(CountOf("r.Start"), 1);
+  EXPECT_EQ(CountOf("r.Update"), 1);
+}
+
+TEST_F(ObjectsTest, RemovingAComponentAtRunTime) {
+  GameObject* a = GameObject::Create("a");
+  auto* r = a->AddComponent<Recorder>();
+  Engine::RunFrame(0.01f);
+  GameObject::Destroy(r);
+  Engine::RunFrame(0.01f);
+  EXPECT_EQ(a->GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(CountOf("r.OnDestroy"), 1);
+}
+
+TEST_F(ObjectsTest, KeptObjectsSurviveSceneLoads) {
+  SceneManager::SetBuilder(1, [] { GameObject::Create("garage"); });
+  SceneManager::SetBuilder(2, [] { GameObject::Create("town"); });
+  SceneManager::LoadNow(1);
+  GameObject* keeper = GameObject::Create("keeper");
+  GameObject* child = GameObject::Create("child");
+  child->transform().SetParent(&keeper->transform());
+  GameObject::KeepAcrossScenes(child);  // keeps its whole root
+  SceneManager::LoadScene(2);
+  SceneManager::LoadScene(2);
+  int loads = 0;
+  SceneManager::AddLoadedListener([&](int) { ++loads; });
+  Engine::RunFrame(0.01f);
+  EXPECT_EQ(loads, 1) << "two requests in one frame load once";
+  EXPECT_EQ(SceneManager::ActiveSceneIndex(), 2);
+  EXPECT_EQ(GameObject::Find("garage"), nullptr);
+  EXPECT_NE(GameObject::Find("town"), nullptr);
+  EXPECT_EQ(GameObject::Find("keeper/child"), child);
+}
+
+TEST(TransformTest, LocalAndWorldPosesAndDirections) {
+  GameObject* p = GameObject::Create("p");
+  p->transform().SetPosition({10, 0, 0});
+  p->transform().SetEulerAngles({0, 90, 0});
+  p->transform().SetLocalScale({2, 2, 2});
+  GameObject* c = GameObject::Create("c");
+  c->transform().SetParent(&p->transform(), false);
+  c->transform().SetLocalPosition({0, 0, 1});
+  Vec3 w = c->transform().position();
+  EXPECT_NEAR(w.x, 12, 1e-4);
+  EXPECT_NEAR(w.z, 0, 1e-4);
+  Vec3 f = c->transform().forward();
+  EXPECT_NEAR(f.x, 1, 1e-5);
+  Vec3 back = p->transform().InverseTransformPoint(w);
+  EXPECT_NEAR(back.z, 1, 1e-4);
+  // Reparenting keeps the world pose.
+  c->transform().SetParent(nullptr, true);
+  EXPECT_NEAR(c->transform().position().x, 12, 1e-4);
+  EXPECT_NEAR(c->transform().localScale().x, 2, 1e-4);
+  EXPECT_NEAR(c->transform().eulerAngles().y, 90, 1e-3);
+  c->transform().SetPosition({0, 0, 0});
+  c->transform().LookAt({0, 0, -5});
+  EXPECT_NEAR(c->transform().eulerAngles().y, 180, 1e-3);
+  // A loop in the hierarchy is refused.
+  p->transform().SetParent(&c->transform());
+  c->transform().SetParent(&p->transform());
+  EXPECT_EQ(c->transform().parent(), nullptr);
+}
