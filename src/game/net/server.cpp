@@ -1,0 +1,490 @@
+#include "game/net/server.h"
+
+#include <algorithm>
+#include <array>
+#include <asio/ip/udp.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "game/net/io_workers.h"
+#include "game/net/server_handle.h"
+#include "game/net/server_send.h"
+#include "game/net/thread_manager.h"
+#include "runtime/core/log.h"
+
+namespace rh::game::Multiplayer {
+namespace {
+
+using asio::ip::tcp;
+using asio::ip::udp;
+
+constexpr int kWorkerThreads = 2;
+constexpr size_t kMaxDatagram = 65536;
+
+template <typename Endpoint>
+std::string EndpointText(const Endpoint& endpoint) {
+  std::ostringstream out;
+  out << endpoint;
+  return out.str();
+}
+
+// The transport half of one slot; guarded by ServerRun::mutex.
+struct Link {
+  std::shared_ptr<TcpStream> tcp;  // none while the slot is free
+  uint64_t connection = 0;
+  std::string remoteText;
+  asio::ip::address remoteAddress;
+  std::optional<udp::endpoint> endPoint;  // none until registration
+};
+
+// Everything one Start() makes; Stop() tears it down whole, so nothing of an old run reaches a
+// new one.
+struct ServerRun {
+  explicit ServerRun(uint64_t gen) : generation(gen) {}
+
+  const uint64_t generation;
+  std::string serverName;
+  int32_t maxPlayers = 0;
+  int32_t port = 0;
+
+  // Declared first so that it outlives every socket below.
+  IoWorkers workers{kWorkerThreads};
+  tcp::acceptor acceptor{asio::make_strand(workers.context())};
+  asio::steady_timer acceptRetry{acceptor.get_executor()};
+  udp::socket udpListener{asio::make_strand(workers.context())};
+  std::array<uint8_t, kMaxDatagram> udpBuffer{};
+  udp::endpoint udpSender;
+
+  std::mutex mutex;
+  std::vector<Link> links;             // index = slot id; 0 unused
+  std::vector<ClientOnServer> slots;   // main thread only; index = slot id
+};
+
+std::atomic<uint64_t> gNextGeneration{1};
+std::atomic<uint64_t> gNextConnection{1};
+// Set and cleared on the main thread while no worker of the run exists, read by the workers.
+ServerRun* gRun = nullptr;
+std::map<int32_t, Server::PacketHandler> gPacketHandlers;
+
+std::string gServerName;
+int32_t gMaxPlayers = 0;
+int32_t gPort = 0;
+int32_t gTickRate = 0;
+
+bool ValidSlot(const ServerRun& run, int32_t id) { return id >= 1 && id <= run.maxPlayers; }
+
+// Runs a queued message on the main thread if its run and its connection are still there.
+void Dispatch(uint64_t generation, int32_t slot, uint64_t connection, const std::vector<uint8_t>& bytes) {
+  if (!gRun || gRun->generation != generation) return;
+  if (Server::ConnectionOf(slot) != connection) return;
+  Packet packet{std::span<const uint8_t>(bytes)};
+  const int32_t id = packet.ReadInt();
+  if (packet.failed()) {
+    Log::Error(packet.error());
+    return;
+  }
+  auto it = gPacketHandlers.find(id);
+  if (it == gPacketHandlers.end()) return;
+  it->second(slot, packet);
+  if (packet.failed()) Log::Error(packet.error());
+}
+
+void QueueDispatch(const ServerRun& run, int32_t slot, uint64_t connection,
+                   std::vector<uint8_t>&& bytes) {
+  ThreadManager::ExecuteOnMainThread(
+      [generation = run.generation, slot, connection, bytes = std::move(bytes)] {
+        Dispatch(generation, slot, connection, bytes);
+      });
+}
+
+// Worker thread. The slot is freed at once; the player record goes, and the others hear of it,
+// on the main thread, after every message the connection sent before.
+void DisconnectSlot(ServerRun* run, int32_t slot, uint64_t connection) {
+  std::lock_guard lock(run->mutex);
+  Link& link = run->links[slot];
+  if (link.connection != connection) return;
+  Log::Info(link.remoteText + " has disconnected.");
+  ThreadManager::ExecuteOnMainThread([generation = run->generation, slot, connection] {
+    if (!gRun || gRun->generation != generation) return;
+    ClientOnServer& s = gRun->slots[slot];
+    if (s.player && s.playerConnection == connection) {
+      s.player.reset();
+      s.playerConnection = 0;
+    }
+    ServerSend::PlayerDisconnected(slot);
+  });
+  link.tcp->Close();
+  link = Link{};
+}
+
+void SendDatagram(ServerRun* run, const udp::endpoint& to, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  run->udpListener.send_to(asio::buffer(bytes), to, 0, ec);
+  if (ec) Log::Error("Error sefing data to " + EndpointText(to) + "via UDP: " + ec.message());
+}
+
+void SendMessageOnGetBroadcastMessage(ServerRun* run, Packet& packet, const udp::endpoint& from) {
+  const std::string text = packet.ReadString();
+  if (packet.failed()) {
+    Log::Error("Error receiving UDP data: " + packet.error());
+    return;
+  }
+  Log::Info("Get message from " + EndpointText(from) + " - " + text);
+  Packet reply;
+  reply.Write(run->serverName);
+  reply.Write(Server::PlayersOnServer());
+  reply.Write(run->maxPlayers);
+  SendDatagram(run, from, reply.Bytes());
+}
+
+// UDP strand.
+void UDPReceived(ServerRun* run, std::span<const uint8_t> data, const udp::endpoint& from) {
+  if (data.size() < 4) return;
+  Packet packet{data};
+  const int32_t k = packet.ReadInt();
+  if (k == 0) {
+    SendMessageOnGetBroadcastMessage(run, packet, from);
+    return;
+  }
+  uint64_t connection = 0;
+  {
+    std::lock_guard lock(run->mutex);
+    if (!ValidSlot(*run, k)) return;
+    Link& link = run->links[k];
+    if (!link.endPoint) {
+      // Registration: only from the address of the slot's own TCP peer.
+      if (link.tcp && link.remoteAddress == from.address()) link.endPoint = from;
+      return;
+    }
+    if (*link.endPoint != from) return;
+    connection = link.connection;
+  }
+  const int32_t length = packet.ReadInt();
+  std::vector<uint8_t> message = packet.ReadBytes(length);
+  if (packet.failed()) {
+    Log::Error("Error receiving UDP data: " + packet.error());
+    return;
+  }
+  QueueDispatch(*run, k, connection, std::move(message));
+}
+
+void UDPReceiveNext(ServerRun* run) {
+  run->udpListener.async_receive_from(
+      asio::buffer(run->udpBuffer), run->udpSender, [run](const std::error_code& ec, std::size_t n) {
+        if (ec) {
+          // A failed receive ends reception (this is also how it ends when the socket closes).
+          if (ec != asio::error::operation_aborted)
+            Log::Error("Error receiving UDP data: " + ec.message());
+          return;
+        }
+        UDPReceived(run, std::span<const uint8_t>(run->udpBuffer.data(), n), run->udpSender);
+        UDPReceiveNext(run);
+      });
+}
+
+// Acceptor strand: give the connection the first free slot, or refuse it.
+void TCPConnectCallback(ServerRun* run, tcp::socket socket) {
+  std::error_code ec;
+  const tcp::endpoint remote = socket.remote_endpoint(ec);
+  const std::string remoteText = ec ? std::string("?") : EndpointText(remote);
+  Log::Info("Incoming connection from " + remoteText + "...");
+
+  socket.set_option(asio::socket_base::receive_buffer_size(TcpStream::dataBufferSize), ec);
+  socket.set_option(asio::socket_base::send_buffer_size(TcpStream::dataBufferSize), ec);
+  auto stream = std::make_shared<TcpStream>(std::move(socket));
+
+  int32_t slot = 0;
+  const uint64_t connection = gNextConnection.fetch_add(1);
+  {
+    std::lock_guard lock(run->mutex);
+    for (int32_t i = 1; i <= run->maxPlayers; ++i) {
+      Link& link = run->links[i];
+      if (link.tcp) continue;
+      link.tcp = stream;
+      link.connection = connection;
+      link.remoteText = remoteText;
+      link.remoteAddress = remote.address();
+      slot = i;
+      break;
+    }
+  }
+  if (slot == 0) {
+    Log::Info(remoteText + "failed to connect: Server full!");
+    stream->Close();
+    return;
+  }
+
+  TcpStream::Callbacks callbacks;
+  callbacks.onMessage = [run, slot, connection](std::vector<uint8_t>&& message) {
+    QueueDispatch(*run, slot, connection, std::move(message));
+  };
+  callbacks.onEnd = [run, slot, connection](TcpStream::EndReason reason, const std::string& text) {
+    if (reason != TcpStream::EndReason::ClosedByPeer)
+      Log::Error("Error receiving TCP data: " + text);
+    DisconnectSlot(run, slot, connection);
+  };
+  callbacks.onSendError = [slot](const std::string& text) {
+    Log::Error("Error sending data to player " + std::to_string(slot) + " via TCP: " + text);
+  };
+  stream->Start(std::move(callbacks));
+  ServerSend::Welcome(slot, kWelcomeMessage, connection);
+}
+
+void AcceptNext(ServerRun* run) {
+  run->acceptor.async_accept(
+      asio::make_strand(run->workers.context()), [run](const std::error_code& ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !run->acceptor.is_open()) return;
+        if (ec) {
+          // Out of descriptors and the like: try again shortly instead of spinning.
+          Log::Error("Error accepting TCP connection: " + ec.message());
+          run->acceptRetry.expires_after(std::chrono::milliseconds(100));
+          run->acceptRetry.async_wait([run](const std::error_code& waitError) {
+            if (!waitError) AcceptNext(run);
+          });
+          return;
+        }
+        AcceptNext(run);
+        TCPConnectCallback(run, std::move(socket));
+      });
+}
+
+// Binds both listeners to one port number; with port 0, to a free number both can use.
+bool Listen(ServerRun& run, int32_t port, std::string& error) {
+  const int attempts = port == 0 ? 32 : 1;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::error_code ec;
+    run.acceptor.close(ec);
+    run.udpListener.close(ec);
+    run.acceptor.open(tcp::v4(), ec);
+    if (!ec) run.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) run.acceptor.bind(tcp::endpoint(tcp::v4(), static_cast<uint16_t>(port)), ec);
+    if (!ec) run.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      error = ec.message();
+      continue;
+    }
+    const uint16_t bound = run.acceptor.local_endpoint(ec).port();
+    run.udpListener.open(udp::v4(), ec);
+    if (!ec) run.udpListener.bind(udp::endpoint(udp::v4(), bound), ec);
+    // Sends are made on the UDP strand and must never stall it: a full buffer drops the datagram.
+    if (!ec) run.udpListener.non_blocking(true, ec);
+    if (ec) {
+      error = ec.message();
+      continue;
+    }
+    run.port = bound;
+    return true;
+  }
+  std::error_code ignored;
+  run.acceptor.close(ignored);
+  run.udpListener.close(ignored);
+  return false;
+}
+
+// Main thread: stops the run's workers and closes everything it had.
+void ShutdownRun() {
+  if (!gRun) return;
+  std::unique_ptr<ServerRun> run(gRun);
+  run->workers.Stop();
+  gRun = nullptr;
+  std::error_code ignored;
+  run->acceptor.close(ignored);
+  run->acceptRetry.cancel();
+  run->udpListener.close(ignored);
+  for (Link& link : run->links) {
+    if (link.tcp) link.tcp->CloseNow();
+  }
+  run->links.clear();
+  run->slots.clear();
+}
+
+}  // namespace
+
+bool Server::Start(std::string serverName, int32_t maxPlayers, int32_t port, int32_t tickRate) {
+  ShutdownRun();
+  if (tickRate <= 0) {
+    Log::Warning("Tick rate " + std::to_string(tickRate) + " is not valid, using 1");
+    tickRate = 1;
+  }
+  if (maxPlayers > kMaxSlots) {
+    Log::Warning("Maximum players " + std::to_string(maxPlayers) + " is too many, using " +
+                 std::to_string(kMaxSlots));
+    maxPlayers = kMaxSlots;
+  }
+  gServerName = std::move(serverName);
+  gMaxPlayers = maxPlayers;
+  gPort = port;
+  gTickRate = tickRate;
+  Log::Info("Starting server...");
+
+  auto run = std::make_unique<ServerRun>(gNextGeneration.fetch_add(1));
+  run->serverName = gServerName;
+  run->maxPlayers = std::max(0, gMaxPlayers);
+  gRun = run.get();
+  InitializeServerData();
+
+  std::string error;
+  if (port < 0 || port > 65535 || !Listen(*run, port, error)) {
+    if (error.empty()) error = "not a port number";
+    Log::Error("Could not listen on port " + std::to_string(port) + ": " + error);
+    gRun = nullptr;
+    run->workers.Stop();
+    return false;
+  }
+  gPort = run->port;
+  ServerRun* live = run.release();
+  asio::post(live->acceptor.get_executor(), [live] { AcceptNext(live); });
+  asio::post(live->udpListener.get_executor(), [live] { UDPReceiveNext(live); });
+  Log::Info("Server started on port=" + std::to_string(gPort) + ".");
+  return true;
+}
+
+void Server::InitializeServerData() {
+  ServerRun& run = *gRun;
+  run.links.assign(run.maxPlayers + 1, Link{});
+  run.slots.clear();
+  run.slots.resize(run.maxPlayers + 1);
+  for (int32_t i = 0; i <= run.maxPlayers; ++i) run.slots[i].id = i;
+  gPacketHandlers = {
+      {static_cast<int32_t>(ClientPackets::welcomeReceived), ServerHandle::WelcomeReceived},
+      {static_cast<int32_t>(ClientPackets::playerPositionAndRotation),
+       ServerHandle::PlayerPositionAndRotation},
+      {static_cast<int32_t>(ClientPackets::playerLight), ServerHandle::PlayerLight},
+      {static_cast<int32_t>(ClientPackets::playerTurnLight), ServerHandle::PlayerTurnLight},
+      {static_cast<int32_t>(ClientPackets::findServer), ServerHandle::FindServer},
+  };
+  Log::Info("Initialized packets.");
+}
+
+void Server::Stop() {
+  Log::Info("Server stop!");
+  ShutdownRun();
+}
+
+bool Server::IsRunning() { return gRun != nullptr; }
+const std::string& Server::ServerName() { return gServerName; }
+int32_t Server::MaxPlayers() { return gMaxPlayers; }
+int32_t Server::Port() { return gPort; }
+int32_t Server::TickRate() { return gTickRate; }
+
+int32_t Server::PlayersOnServer() {
+  if (!gRun) return 0;
+  std::lock_guard lock(gRun->mutex);
+  int32_t count = 0;
+  for (const Link& link : gRun->links) {
+    if (link.endPoint) ++count;
+  }
+  return count;
+}
+
+ClientOnServer* Server::Slot(int32_t id) {
+  if (!gRun || !ValidSlot(*gRun, id)) return nullptr;
+  return &gRun->slots[id];
+}
+
+SlotStatus Server::Status(int32_t id) {
+  SlotStatus status;
+  if (!gRun || !ValidSlot(*gRun, id)) return status;
+  std::lock_guard lock(gRun->mutex);
+  const Link& link = gRun->links[id];
+  status.connected = link.tcp != nullptr;
+  status.registered = link.endPoint.has_value();
+  status.connection = link.connection;
+  status.remote = link.remoteText;
+  if (link.endPoint) status.udpEndPoint = EndpointText(*link.endPoint);
+  return status;
+}
+
+uint64_t Server::ConnectionOf(int32_t id) {
+  if (!gRun || !ValidSlot(*gRun, id)) return 0;
+  std::lock_guard lock(gRun->mutex);
+  return gRun->links[id].connection;
+}
+
+void Server::SendTcpBytes(int32_t toClient, const SharedBytes& bytes, uint64_t onlyConnection) {
+  if (!gRun || !ValidSlot(*gRun, toClient)) return;
+  std::shared_ptr<TcpStream> stream;
+  {
+    std::lock_guard lock(gRun->mutex);
+    const Link& link = gRun->links[toClient];
+    if (onlyConnection != 0 && link.connection != onlyConnection) return;
+    stream = link.tcp;
+  }
+  if (stream) stream->Send(bytes);
+}
+
+void Server::SendTcpBytesToAll(int32_t exceptClient, const SharedBytes& bytes) {
+  if (!gRun) return;
+  std::vector<std::shared_ptr<TcpStream>> streams;
+  {
+    std::lock_guard lock(gRun->mutex);
+    for (int32_t i = 1; i <= gRun->maxPlayers; ++i) {
+      if (i != exceptClient && gRun->links[i].tcp) streams.push_back(gRun->links[i].tcp);
+    }
+  }
+  for (auto& stream : streams) stream->Send(bytes);
+}
+
+void Server::SendUdpBytes(int32_t toClient, const SharedBytes& bytes) {
+  if (!gRun || !ValidSlot(*gRun, toClient)) return;
+  std::optional<udp::endpoint> to;
+  {
+    std::lock_guard lock(gRun->mutex);
+    to = gRun->links[toClient].endPoint;
+  }
+  if (!to) return;
+  ServerRun* run = gRun;
+  asio::post(run->udpListener.get_executor(), [run, to = *to, bytes] { SendDatagram(run, to, *bytes); });
+}
+
+void Server::SendUdpBytesToAll(int32_t exceptClient, const SharedBytes& bytes) {
+  if (!gRun) return;
+  std::vector<udp::endpoint> targets;
+  {
+    std::lock_guard lock(gRun->mutex);
+    for (int32_t i = 1; i <= gRun->maxPlayers; ++i) {
+      if (i != exceptClient && gRun->links[i].endPoint) targets.push_back(*gRun->links[i].endPoint);
+    }
+  }
+  if (targets.empty()) return;
+  ServerRun* run = gRun;
+  asio::post(run->udpListener.get_executor(), [run, targets = std::move(targets), bytes] {
+    for (const auto& to : targets) SendDatagram(run, to, *bytes);
+  });
+}
+
+bool Server::InjectTcpBytes(int32_t id, std::span<const uint8_t> bytes) {
+  if (!gRun || !ValidSlot(*gRun, id)) return false;
+  std::shared_ptr<TcpStream> stream;
+  {
+    std::lock_guard lock(gRun->mutex);
+    stream = gRun->links[id].tcp;
+  }
+  if (!stream) return false;
+  stream->InjectReceived(bytes);
+  return true;
+}
+
+void Server::InjectDatagram(std::span<const uint8_t> bytes, const std::string& fromAddress,
+                            uint16_t fromPort) {
+  if (!gRun) return;
+  std::error_code ec;
+  const auto address = asio::ip::make_address(fromAddress, ec);
+  if (ec) return;
+  ServerRun* run = gRun;
+  std::promise<void> done;
+  asio::post(run->udpListener.get_executor(), [&] {
+    UDPReceived(run, bytes, udp::endpoint(address, fromPort));
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+}  // namespace rh::game::Multiplayer
