@@ -24,10 +24,15 @@ function(rh_library)
 endfunction()
 
 # A GoogleTest program registered with ctest, one ctest entry per test case.
-#   rh_test(NAME name SOURCES ... LIBS ... LABELS unit|integration|render|net [TIMEOUT s])
+#   rh_test(NAME name SOURCES ... LIBS ... LABELS unit|integration|render|net [TIMEOUT s] [SERIAL])
+# SERIAL: ctest runs these tests alone (timing-sensitive loopback soaks).
 include(GoogleTest)
 function(rh_test)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(extra "")
+  if(A_SERIAL)
+    set(extra RUN_SERIAL TRUE)
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
@@ -36,7 +41,7 @@ function(rh_test)
   rh_warnings(${A_NAME})
   gtest_discover_tests(${A_NAME}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} ${extra}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
