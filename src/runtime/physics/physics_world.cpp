@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
@@ -987,6 +988,136 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   }
 };
 
+// A ray as cast, in double: origin, unit direction and length.
+struct Ray {
+  glm::dvec3 origin, dir;
+  double length;
+};
+
+// Where `ray` enters a box of the given outer half size placed at `frame`: the slab test in the
+// box's own frame. Bullet's convex casts iterate in float towards the box's far-away corners and
+// lose the face of a box kilometres across (misses, or centimetres to metres off); this is exact.
+// A ray that starts inside the box does not hit it, as with Bullet's own test.
+bool RayBox(const Ray& ray, const btVector3& half, const btTransform& frame, double* distance,
+            btVector3* normal) {
+  const btMatrix3x3& b = frame.getBasis();
+  const btVector3& p = frame.getOrigin();
+  const glm::dvec3 rel = ray.origin - glm::dvec3(p.x(), p.y(), p.z());
+  double enter = -std::numeric_limits<double>::infinity(), exit = ray.length;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    // Column i of the basis is the box's axis i in world space.
+    const glm::dvec3 a(b[0][i], b[1][i], b[2][i]);
+    const double o = glm::dot(rel, a), d = glm::dot(ray.dir, a), h = half[i];
+    if (d == 0) {
+      if (o < -h || o > h) return false;
+      continue;
+    }
+    double t0 = (-h - o) / d, t1 = (h - o) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > enter) enter = t0, axis = i;
+    exit = std::min(exit, t1);
+  }
+  // Parallel to every slab while inside them, starting inside, or leaving before entering.
+  if (axis < 0 || enter < 0 || enter > exit) return false;
+  const glm::dvec3 a(b[0][axis], b[1][axis], b[2][axis]);
+  const btScalar side = glm::dot(ray.dir, a) > 0 ? -1 : 1;
+  *distance = enter;
+  *normal = b.getColumn(axis) * side;
+  return true;
+}
+
+// Passes a compound child's hits on to the ray's callback with the child's index.
+struct ChildHits : btCollisionWorld::RayResultCallback {
+  btCollisionWorld::RayResultCallback& user;
+  int child;
+  ChildHits(btCollisionWorld::RayResultCallback& u, int i) : user(u), child(i) {
+    m_closestHitFraction = u.m_closestHitFraction;
+    m_flags = u.m_flags;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = -1;
+    info.m_triangleIndex = child;
+    r.m_localShapeInfo = &info;
+    btScalar f = user.addSingleResult(r, normalInWorldSpace);
+    m_closestHitFraction = user.m_closestHitFraction;
+    return f;
+  }
+};
+
+// The objects whose bounds the ray crosses, each tested by its shape: boxes exactly, compounds
+// child by child, everything else by Bullet.
+struct RayWalk : btBroadphaseRayCallback {
+  RayCallback& cb;
+  Ray ray;
+  btTransform from, to;
+
+  RayWalk(RayCallback& c, const Ray& r, const btVector3& a, const btVector3& b) : cb(c), ray(r) {
+    from.setIdentity();
+    from.setOrigin(a);
+    to.setIdentity();
+    to.setOrigin(b);
+    btVector3 d = (b - a).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = d[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = d.dot(b - a);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (cb.m_closestHitFraction == 0) return false;
+    auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!cb.needsCollision(obj->getBroadphaseHandle())) return true;
+    Test(obj, obj->getCollisionShape(), obj->getWorldTransform(), -1, cb);
+    return true;
+  }
+
+  void Test(btCollisionObject* obj, const btCollisionShape* shape, const btTransform& frame, int child,
+            btCollisionWorld::RayResultCallback& out) {
+    switch (shape->getShapeType()) {
+      case BOX_SHAPE_PROXYTYPE: {
+        double t;
+        btVector3 n;
+        if (!RayBox(ray, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), frame, &t, &n))
+          return;
+        btScalar fraction = static_cast<btScalar>(t / ray.length);
+        if (fraction >= out.m_closestHitFraction) return;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        btCollisionWorld::LocalRayResult r(obj, child >= 0 ? &info : nullptr, n, fraction);
+        out.addSingleResult(r, true);
+        return;
+      }
+      case COMPOUND_SHAPE_PROXYTYPE: {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+          const btCollisionShape* part = compound->getChildShape(i);
+          const btTransform partFrame = frame * compound->getChildTransform(i);
+          if (part->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            btVector3 lo, hi, nrm;
+            btScalar param = 1;
+            part->getAabb(partFrame, lo, hi);
+            if (!btRayAabb(from.getOrigin(), to.getOrigin(), lo, hi, param, nrm)) continue;
+          }
+          Test(obj, part, partFrame, child >= 0 ? child : i, out);
+        }
+        return;
+      }
+      default:
+        if (child < 0) {
+          btCollisionWorld::rayTestSingle(from, to, obj, shape, frame, out);
+        } else {
+          ChildHits hits(out, child);
+          btCollisionWorld::rayTestSingle(from, to, obj, shape, frame, hits);
+        }
+        return;
+    }
+  }
+};
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
@@ -999,8 +1130,11 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
   RayCallback cb;
   cb.mask = layerMask;
   cb.ignore = ignore;
+  // Shapes other than boxes keep Bullet's GJK cast: for spheres and capsules it is exact to float
+  // rounding at any size, where its default sub-simplex cast is millimetres to centimetres off.
   cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  world_->rayTest(from, to, cb);
+  RayWalk walk(cb, {glm::dvec3(origin), glm::dvec3(d), static_cast<double>(maxDistance)}, from, to);
+  world_->getBroadphase()->rayTest(from, to, walk);
   if (!cb.hasHit()) return false;
   if (out) {
     out->distance = cb.m_closestHitFraction * maxDistance;

@@ -1,0 +1,122 @@
+// Short ray casts onto boxes of every size, as the wheels cast them: the hit must be where the face
+// is, to the millimetre, however large the box.
+#include <cmath>
+#include <random>
+
+#include "physics_fixture.h"
+#include "runtime/core/transform.h"
+#include "runtime/physics/sphere_collider.h"
+
+namespace rh::testing {
+namespace {
+
+using Raycasts = PhysicsTest;
+
+using DVec3 = glm::dvec3;
+
+struct BoxCase {
+  const char* name;
+  float width;      // along x and z; the box is 1 m thick (or `width` when smaller)
+  Vec3 euler;       // the box's rotation in degrees
+  bool body;        // the box belongs to a (kinematic) body rather than being static geometry
+};
+
+// Rays from above the top face towards it, tilted up to `maxTilt` degrees off its normal; each
+// either reaches the face (expect the exact distance) or stops short of it (expect no hit).
+void CastOntoTop(const BoxCase& c, GameObject* box, float maxTilt, int rays) {
+  const Transform& t = box->transform();
+  const DVec3 centre(t.position());
+  const glm::dquat q(t.rotation());
+  const DVec3 n = q * DVec3(0, 1, 0), ax = q * DVec3(1, 0, 0), az = q * DVec3(0, 0, 1);
+  const double halfY = 0.5 * std::min(c.width, 1.0f), half = 0.5 * c.width;
+  const float lengths[] = {0.03f, 0.2f, 1.0f, 4.0f};
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<double> unit(0, 1), side(-1, 1);
+  for (int i = 0; i < rays; ++i) {
+    const float len = lengths[i % 4];
+    // Where the ray aims on the top face, kept off the edges by the tilt's sideways drift.
+    const double margin = std::min(half * 0.5, 2.0 * len + 0.01);
+    const DVec3 aim = centre + n * halfY + ax * (side(rng) * (half - margin)) +
+                      az * (side(rng) * (half - margin));
+    const double tilt = glm::radians(maxTilt * unit(rng)), turn = 6.2831853 * unit(rng);
+    const DVec3 dir = -(n * std::cos(tilt) + (ax * std::cos(turn) + az * std::sin(turn)) * std::sin(tilt));
+    const bool reaches = i % 3 != 2;
+    const double along = len * (reaches ? 0.05 + 0.9 * unit(rng) : 1.05 + unit(rng));
+    const Vec3 origin(aim - dir * along);
+    // The exact answer for the origin as cast (rounded to floats): its height over the face plane
+    // divided by how steeply the ray falls.
+    const double height = glm::dot(DVec3(origin) - centre, n) - halfY;
+    const double expected = height / glm::dot(-DVec3(Vec3(dir)), n);
+    SCOPED_TRACE(::testing::Message() << c.name << " ray " << i << " length " << len << " height "
+                                      << height << " expected " << expected);
+    RaycastHit hit;
+    const bool got = Physics::Raycast(origin, Vec3(dir), len, &hit);
+    if (expected > len + 1e-3) {
+      EXPECT_FALSE(got) << "hit at " << hit.distance;
+    } else if (expected < len - 1e-3) {
+      ASSERT_TRUE(got);
+      EXPECT_NEAR(hit.distance, expected, 1e-3);
+      EXPECT_EQ(hit.collider, box->GetComponent<Collider>());
+      EXPECT_NEAR(glm::dot(DVec3(hit.normal), n), 1, 1e-5);
+      EXPECT_LT(glm::length(DVec3(hit.point) - (DVec3(origin) + DVec3(Vec3(dir)) * expected)), 2e-3);
+    }
+  }
+}
+
+TEST_F(Raycasts, ShortRaysHitBoxesOfAnySizeAtTheFace) {
+  const BoxCase cases[] = {
+      {"1 m", 1, {0, 0, 0}, false},
+      {"1000 m", 1000, {0, 0, 0}, false},
+      {"4000 m", 4000, {0, 0, 0}, false},
+      {"10000 m", 10000, {0, 0, 0}, false},
+      {"4000 m turned", 4000, {0, 37, 0}, false},
+      {"1 m tilted", 1, {20, 50, -10}, false},
+      {"4000 m tilted", 4000, {3, 125, -2}, false},
+      {"10000 m tilted", 10000, {-1.5f, 10, 4}, false},
+      {"4000 m body", 4000, {0, 0, 0}, true},
+      {"1000 m tilted body", 1000, {5, 60, 2}, true},
+  };
+  for (const BoxCase& c : cases) {
+    GameObject* box = GameObject::Create(c.name);
+    box->transform().SetPositionAndRotation({312.25f, -7.5f, -140.5f}, EulerToQuat(c.euler));
+    box->AddComponent<BoxCollider>()->size = {c.width, std::min(c.width, 1.0f), c.width};
+    if (c.body) box->AddComponent<Rigidbody>()->isKinematic = true;
+    Physics::SyncTransforms();
+    CastOntoTop(c, box, 0, 60);   // straight down onto the face
+    CastOntoTop(c, box, 40, 60);  // and at an angle
+    GameObject::Destroy(box);
+    Steps(1);
+  }
+}
+
+TEST_F(Raycasts, HitsOnABodyNameTheColliderHit) {
+  GameObject* cart = Box("Cart", {0, 1, 0}, {2, 0.5f, 2}, 10);
+  cart->GetComponent<Rigidbody>()->isKinematic = true;
+  GameObject* ball = GameObject::Create("Ball");
+  ball->transform().SetParent(&cart->transform(), false);
+  ball->transform().SetLocalPosition({3, 0, 0});
+  auto* sphere = ball->AddComponent<SphereCollider>();
+  sphere->radius = 0.5f;
+  Physics::SyncTransforms();
+  struct {
+    Vec3 origin;
+    float distance;
+    Collider* collider;
+  } rays[] = {
+      {{0.5f, 3, 0.5f}, 1.75f, cart->GetComponent<BoxCollider>()},
+      {{3, 3, 0}, 1.5f, sphere},
+      {{3, 1, 2}, -1, nullptr},  // beside the ball
+  };
+  for (const auto& r : rays) {
+    RaycastHit hit;
+    const bool got = Physics::Raycast(r.origin, {0, -1, 0}, 10, &hit);
+    ASSERT_EQ(got, r.collider != nullptr) << r.origin.x;
+    if (!got) continue;
+    EXPECT_NEAR(hit.distance, r.distance, 1e-3f);
+    EXPECT_EQ(hit.collider, r.collider);
+    EXPECT_EQ(hit.rigidbody, cart->GetComponent<Rigidbody>());
+  }
+}
+
+}  // namespace
+}  // namespace rh::testing
