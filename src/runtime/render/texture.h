@@ -16,7 +16,7 @@ namespace rh {
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class WrapMode { Repeat, Clamp };
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   Texture(int width, int height, std::string name = "");
   virtual ~Texture();
