@@ -268,6 +268,7 @@ void Frame(const Rect& r, const Color& c, float rounding) {
 void Image(const Rect& r, Texture* t, Vec2 uv0, Vec2 uv1, const Color& tint) {
   auto* dl = List();
   if (!dl || !t) return;
+  if (t->destroyed()) t = Texture::White().get();  // a picture freed while still in use
   ImTextureID id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t->GpuHandle()));
   dl->AddImage(id, ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ImVec2(uv0.x, uv0.y),
                ImVec2(uv1.x, uv1.y), Col(tint));
