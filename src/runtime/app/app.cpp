@@ -21,10 +21,12 @@
 #define RH_HAVE_INPUT_SCRIPT 1
 #endif
 #if __has_include("runtime/physics/physics_module.h")
+#include "runtime/physics/physics.h"
 #include "runtime/physics/physics_module.h"
 #define RH_HAVE_PHYSICS 1
 #endif
 #if __has_include("runtime/render/render_module.h")
+#include "runtime/render/lens_flare.h"
 #include "runtime/render/render_module.h"
 #include "runtime/render/screen.h"
 #define RH_HAVE_RENDER 1
@@ -175,6 +177,14 @@ void InstallRuntime(bool headless) {
 #endif
 #ifdef RH_HAVE_RENDER
   InstallRender(headless);
+#if defined(RH_HAVE_PHYSICS)
+  // Lamps hide behind what the physics sees; the last half metre is the lamp's own housing.
+  LensFlare::SetOcclusionTest([](const Vec3& from, const Vec3& to) {
+    Vec3 d = to - from;
+    float len = glm::length(d);
+    return len > 0.6f && Physics::Raycast(from, d, len - 0.5f);
+  });
+#endif
 #endif
 #ifdef RH_HAVE_AUDIO
   InstallAudio(headless);
