@@ -373,21 +373,19 @@ void DrawTree(GameObject* go, const Rect& clip) {
       guidraw::TransformSince(start, BoxToGui(*rt));
     }
     if (visible) {
-      if (auto* b = go->GetComponent<Button>(); b && b->enabled()) {
+      auto control = [&](const char* kind, bool interactable) {
         GuiElement e;
-        e.kind = "button";
+        e.kind = kind;
         e.object = go->name();
         e.rect = bounds;
-        e.interactable = b->interactable;
-        guipass::Record(std::move(e));
-      }
+        e.interactable = interactable;
+        return e;
+      };
+      if (auto* b = go->GetComponent<Button>(); b && b->enabled())
+        guipass::Record(control("button", b->interactable));
       if (auto* f = go->GetComponent<InputField>(); f && f->enabled()) {
-        GuiElement e;
-        e.kind = "input";
-        e.object = go->name();
-        e.rect = bounds;
+        GuiElement e = control("input", f->interactable);
         e.text = f->text;
-        e.interactable = f->interactable;
         e.focused = f->isFocused();
         guipass::Record(std::move(e));
       }
