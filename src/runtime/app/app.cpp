@@ -21,10 +21,12 @@
 #define RH_HAVE_INPUT_SCRIPT 1
 #endif
 #if __has_include("runtime/physics/physics_module.h")
+#include "runtime/physics/physics.h"
 #include "runtime/physics/physics_module.h"
 #define RH_HAVE_PHYSICS 1
 #endif
 #if __has_include("runtime/render/render_module.h")
+#include "runtime/render/lens_flare.h"
 #include "runtime/render/render_module.h"
 #include "runtime/render/screen.h"
 #define RH_HAVE_RENDER 1
@@ -34,6 +36,7 @@
 #define RH_HAVE_AUDIO 1
 #endif
 #if __has_include("runtime/gui/gui_module.h")
+#include "runtime/gui/gui_dump.h"
 #include "runtime/gui/gui_module.h"
 #define RH_HAVE_GUI 1
 #endif
@@ -51,6 +54,8 @@ std::string AppUsage() {
          "  --input FILE        play scripted input from a JSON timeline\n"
          "  --telemetry FILE    write telemetry as JSON lines\n"
          "  --telemetry-rate HZ at most this many telemetry lines a second\n"
+         "  --gui-dump          telemetry records of every GUI pass that changed: each element\n"
+         "                      drawn (kind, rectangle, text, font size); needs --telemetry\n"
          "  --screenshot FILE   write a PNG of the last frame (window only)\n"
          "  --size WxH          screen size (default 1280x720)\n"
          "  --realtime          headless frames follow the wall clock\n"
@@ -93,6 +98,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
       o.fakeAds = true;
     } else if (a == "--realtime") {
       o.realtime = true;
+    } else if (a == "--gui-dump") {
+      o.guiDump = true;
     } else if (a == "--scene" || a == "--frames" || a == "--seed" || a == "--car") {
       if (!(v = need(i, a))) return std::nullopt;
       if (!ParseLong(*v, &n) || n < 0) {
@@ -154,6 +161,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
       return std::nullopt;
     }
   }
+  if (o.guiDump && o.telemetry.empty()) {
+    *error = "--gui-dump needs --telemetry FILE";
+    return std::nullopt;
+  }
   return o;
 }
 
@@ -166,6 +177,14 @@ void InstallRuntime(bool headless) {
 #endif
 #ifdef RH_HAVE_RENDER
   InstallRender(headless);
+#if defined(RH_HAVE_PHYSICS)
+  // Lamps hide behind what the physics sees; the last half metre is the lamp's own housing.
+  LensFlare::SetOcclusionTest([](const Vec3& from, const Vec3& to) {
+    Vec3 d = to - from;
+    float len = glm::length(d);
+    return len > 0.6f && Physics::Raycast(from, d, len - 0.5f);
+  });
+#endif
 #endif
 #ifdef RH_HAVE_AUDIO
   InstallAudio(headless);
@@ -200,6 +219,19 @@ void PrepareApp(const AppOptions& o) {
   Paths::SetContent(content);
   if (o.seed) Random::Seed(*o.seed);
   if (!o.telemetry.empty() && Telemetry::Open(o.telemetry)) Telemetry::SetRate(o.telemetryRate);
+#ifdef RH_HAVE_GUI
+  if (o.guiDump) {
+    // One record per pass that differs from the last one written, so a still screen costs
+    // one line.
+    auto last = std::make_shared<nlohmann::ordered_json>();
+    GuiDump::SetPassListener([last](const std::vector<GuiElement>& elements) {
+      nlohmann::ordered_json j = GuiDump::ToJson(elements);
+      if (j == *last) return;
+      *last = j;
+      Telemetry::Record("gui", {{"elements", std::move(j)}});
+    });
+  }
+#endif
 #ifdef RH_HAVE_RENDER
   Screen::SetSize(o.width, o.height);
 #endif

@@ -15,6 +15,7 @@ struct AppOptions {
   std::string inputScript;        // timeline of scripted input (JSON)
   std::string telemetry;          // JSON lines written here
   double telemetryRate = 0;       // frame lines per second (0: every frame)
+  bool guiDump = false;           // "gui" telemetry records of what each GUI pass showed
   std::string screenshot;         // PNG of the final frame (window only)
   std::string dataDir;            // overrides the player's data folder
   std::string contentDir;         // overrides the content folder

@@ -29,8 +29,12 @@ class Text : public Graphic {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wordWrap = true;
   bool richText = false;
+  // Shrinks the text until it fits its rectangle (never above fontSize).
+  bool bestFit = false;
   Text() { raycastTarget = false; }
   void Draw(const Rect& box, const Color& tint) override;
+  // The size drawn in `box` (canvas units): fontSize, or less with bestFit.
+  float DrawnSize(const Rect& box) const;
 };
 
 class RichText : public Text {

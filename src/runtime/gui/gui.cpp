@@ -7,6 +7,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/paths.h"
 #include "runtime/gui/gui_draw.h"
+#include "runtime/gui/gui_dump.h"
 #include "runtime/gui/gui_pass.h"
 #include "runtime/input/input.h"
 #include "runtime/render/screen.h"
@@ -14,6 +15,7 @@
 namespace rh {
 
 Color GUI::color{1, 1, 1, 1};
+int GUI::depth = 0;
 
 std::optional<TextAnchor> TextAnchorFromName(const std::string& n) {
   static const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft",
@@ -77,23 +79,40 @@ void ReadStyle(const nlohmann::json& j, GUIStyle* s, const std::string& where) {
 // Default font size of a style.
 float SizeOf(const GUIStyle& s) { return static_cast<float>(s.fontSize > 0 ? s.fontSize : 14); }
 
-void DrawStyled(const Rect& r, const std::string& text, const GUIStyle& s, bool active) {
+// Records the element and queues its drawing at the current depth.
+void DrawStyled(const char* kind, const Rect& r, const std::string& text, const GUIStyle& s,
+                bool active, bool fit) {
+  float size = SizeOf(s);
+  float drawn = size;
+  if (fit && !text.empty()) {
+    Rect in(r.x + s.padding, r.y + s.padding, r.width - 2 * s.padding, r.height - 2 * s.padding);
+    drawn = guidraw::FitSize(text, size, s.wordWrap, Vec2(in.width, in.height));
+  }
+  GuiElement e;
+  e.kind = kind;
+  e.rect = r;
+  e.text = text;
+  e.fontSize = text.empty() ? 0 : drawn;
+  e.maxFontSize = text.empty() ? 0 : size;
+  e.depth = GUI::depth;
+  guipass::Record(std::move(e));
   Color tint = GUI::color;
-  if (s.texture) {
-    guidraw::Image(r, s.texture.get(), Vec2(0, 1), Vec2(1, 0), tint);
-  } else {
-    Color bg = s.background;
-    if (active) bg = Color(bg.r + 0.2f, bg.g + 0.2f, bg.b + 0.25f, bg.a);
-    guidraw::Fill(r, guidraw::Mul(bg, tint), 4);
-    guidraw::Frame(r, guidraw::Mul(s.border, tint), 4);
-  }
-  if (!text.empty()) {
-    guidraw::PushClip(r);
-    guidraw::Text(r, text, SizeOf(s), s.alignment, s.wordWrap, s.padding,
-                  guidraw::Mul(s.textColor, tint), true);
-    guidraw::PopClip();
-    guipass::NoteText(text);
-  }
+  guipass::Defer(GUI::depth, [r, text, s, active, tint, drawn] {
+    if (s.texture) {
+      guidraw::Image(r, s.texture.get(), Vec2(0, 1), Vec2(1, 0), tint);
+    } else {
+      Color bg = s.background;
+      if (active) bg = Color(bg.r + 0.2f, bg.g + 0.2f, bg.b + 0.25f, bg.a);
+      guidraw::Fill(r, guidraw::Mul(bg, tint), 4);
+      guidraw::Frame(r, guidraw::Mul(s.border, tint), 4);
+    }
+    if (!text.empty()) {
+      guidraw::PushClip(r);
+      guidraw::Text(r, text, drawn, s.alignment, s.wordWrap, s.padding,
+                    guidraw::Mul(s.textColor, tint), true);
+      guidraw::PopClip();
+    }
+  });
 }
 
 }  // namespace
@@ -133,22 +152,30 @@ void GUI::SetSkin(std::shared_ptr<GUISkin> s) { guipass::SetSkin(std::move(s)); 
 bool GUI::Button(const Rect& r, const std::string& text) { return Button(r, text, skin().button); }
 bool GUI::Button(const Rect& r, const std::string& text, const GUIStyle& style) {
   bool pressed = guipass::Press(r);
-  DrawStyled(r, text, style, guipass::Held(r));
+  DrawStyled("button", r, text, style, guipass::Held(r), true);
   return pressed;
 }
 void GUI::Label(const Rect& r, const std::string& text) { Label(r, text, skin().label); }
 void GUI::Label(const Rect& r, const std::string& text, const GUIStyle& style) {
-  DrawStyled(r, text, style, false);
+  DrawStyled("label", r, text, style, false, false);
 }
 void GUI::Box(const Rect& r, const std::string& text) { Box(r, text, skin().box); }
 void GUI::Box(const Rect& r, const std::string& text, const GUIStyle& style) {
-  DrawStyled(r, text, style, false);
+  DrawStyled("box", r, text, style, false, false);
 }
 void GUI::DrawTexture(const Rect& r, Texture* t, bool alphaBlend) {
   if (!t) return;
   Color tint = color;
   if (!alphaBlend) tint.a = 1;
-  guidraw::Image(r, t, Vec2(0, 1), Vec2(1, 0), tint);
+  GuiElement e;
+  e.kind = "texture";
+  e.rect = r;
+  e.text = t->name();
+  e.depth = depth;
+  guipass::Record(std::move(e));
+  // The picture may go before the pass ends; the draw keeps it alive until then.
+  std::shared_ptr<Texture> keep = t->weak_from_this().lock();
+  guipass::Defer(depth, [r, t, keep, tint] { guidraw::Image(r, t, Vec2(0, 1), Vec2(1, 0), tint); });
 }
 
 Vec2 GUI::CalcSize(const std::string& text, const GUIStyle& style, float wrapWidth) {
@@ -159,7 +186,12 @@ Vec2 GUI::CalcSize(const std::string& text, const GUIStyle& style, float wrapWid
   return s + Vec2(2 * style.padding);
 }
 
-const std::vector<std::string>& GUI::DrawnTexts() { return guipass::Texts(); }
+std::vector<std::string> GUI::DrawnTexts() {
+  std::vector<std::string> out;
+  for (const GuiElement& e : GuiDump::LastPass())
+    if (e.object.empty() && e.kind != "texture" && !e.text.empty()) out.push_back(e.text);
+  return out;
+}
 
 void GUILayout::Label(const std::string& text) {
   const GUIStyle& s = GUI::skin().label;

@@ -4,8 +4,17 @@
 // come from Input with a bottom-left origin, so hit tests use (x, screen height - y).
 //
 // Button returns true in the frame a touch (the mouse is touch 0) that went down inside the
-// button is lifted inside it; one lift presses at most one button. Hit tests and text layout run
+// button is lifted inside it; one lift presses at most one button in a pass, so a page that a
+// button opens, drawn in the same pass, does not take the same tap. A button's text that does
+// not fit shrinks until it does (never above the style's size). Hit tests and text layout run
 // headless too; drawing needs the window.
+//
+// OnGUI callbacks run in the frame's order (creation order of the objects, see engine.h), after
+// the retained screens under the pass (Canvas::sortingOrder below kOverImmediateMode) and before
+// those over it. Drawing follows GUI::depth: a lower depth draws over a higher one, whatever the
+// callback order (the loading screen sets a negative depth to cover everything). The depth, like
+// GUI::color, holds until changed and is 0 again at every pass start. What each pass drew is in
+// GuiDump (gui_dump.h).
 #include <memory>
 #include <string>
 
@@ -65,6 +74,8 @@ class GUI {
   static void SetSkin(std::shared_ptr<GUISkin> s);
   // Tint of everything drawn after it (pictures, text, fills); reset to white every pass.
   static Color color;
+  // Drawing layer of everything drawn after it (lower: on top); reset to 0 every pass.
+  static int depth;
 
   static bool Button(const Rect& r, const std::string& text);
   static bool Button(const Rect& r, const std::string& text, const GUIStyle& style);
@@ -82,8 +93,8 @@ class GUI {
   // wrapWidth > 0).
   static Vec2 CalcSize(const std::string& text, const GUIStyle& style, float wrapWidth = 0);
 
-  // What the last GUI pass drew that a test may want to see (texts of labels, buttons, boxes).
-  static const std::vector<std::string>& DrawnTexts();
+  // Texts of the labels, buttons and boxes the last GUI pass drew (GuiDump has the rest).
+  static std::vector<std::string> DrawnTexts();
 };
 
 // Elements placed one below the other from the top left of the screen, in each GUI pass.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -154,12 +155,16 @@ std::vector<TextLine> Layout(const std::string& text, float size, float wrapWidt
     if (wrapWidth > 0) {
       while (true) {
         const char* wrap = f->CalcWordWrapPositionA(scale, b, e, wrapWidth);
-        if (wrap == b && b < e) wrap = b + 1;  // a single glyph wider than the width
-        float w = f->CalcTextSizeA(size, FLT_MAX, 0, b, wrap).x;
+        if (wrap == b && b < e) {
+          // A single glyph wider than the width: one UTF-8 character on its own line.
+          wrap = b + 1;
+          while (wrap < e && (static_cast<unsigned char>(*wrap) & 0xC0) == 0x80) ++wrap;
+        }
+        bool split = wrap < e && *wrap != ' ' && *wrap != '\t' && wrap > b && wrap[-1] != ' ' &&
+                     wrap[-1] != '\t';
         std::string line(b, wrap);
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        lines.push_back({line, f->CalcTextSizeA(size, FLT_MAX, 0, line.c_str()).x});
-        (void)w;
+        lines.push_back({line, f->CalcTextSizeA(size, FLT_MAX, 0, line.c_str()).x, split});
         b = wrap;
         while (b < e && (*b == ' ' || *b == '\t')) ++b;
         if (b >= e) break;
@@ -178,6 +183,28 @@ Vec2 Measure(const std::string& text, float size, float wrapWidth) {
   float w = 0;
   for (auto& l : lines) w = std::max(w, l.width);
   return Vec2(w, size * static_cast<float>(lines.size()));
+}
+
+float FitSize(const std::string& text, float maxSize, bool wrap, Vec2 box) {
+  std::string plain;
+  for (auto& run : ParseRich(text)) plain += run.text;
+  auto fits = [&](float size) {
+    auto lines = Layout(plain, size, wrap ? box.x : 0);
+    if (size * static_cast<float>(lines.size()) > box.y + 0.5f) return false;
+    for (auto& l : lines)
+      if (l.width > box.x + 0.5f || l.splitWord) return false;
+    return true;
+  };
+  if (maxSize <= 1 || fits(maxSize)) return maxSize;
+  // Fitting is monotonic enough in the size for a bisection over whole pixels.
+  int lo = 1, hi = static_cast<int>(std::ceil(maxSize)) - 1;
+  if (hi < lo) return 1;
+  while (lo < hi) {
+    int mid = (lo + hi + 1) / 2;
+    if (fits(static_cast<float>(mid))) lo = mid;
+    else hi = mid - 1;
+  }
+  return static_cast<float>(lo);
 }
 
 void Text(const Rect& r, const std::string& text, float size, TextAnchor align, bool wrap,
@@ -241,6 +268,7 @@ void Frame(const Rect& r, const Color& c, float rounding) {
 void Image(const Rect& r, Texture* t, Vec2 uv0, Vec2 uv1, const Color& tint) {
   auto* dl = List();
   if (!dl || !t) return;
+  if (t->destroyed()) t = Texture::White().get();  // a picture freed while still in use
   ImTextureID id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t->GpuHandle()));
   dl->AddImage(id, ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ImVec2(uv0.x, uv0.y),
                ImVec2(uv1.x, uv1.y), Col(tint));

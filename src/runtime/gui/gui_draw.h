@@ -38,10 +38,15 @@ std::vector<Run> ParseRich(const std::string& text);
 struct TextLine {
   std::string text;
   float width;
+  bool splitWord = false;  // wrapping had to break inside a word (it is too wide for a line)
 };
 // Splits into lines at '\n' ("\r\n" too) and, if wrapWidth > 0, at word boundaries.
 std::vector<TextLine> Layout(const std::string& text, float size, float wrapWidth);
 Vec2 Measure(const std::string& text, float size, float wrapWidth);
+// The largest whole pixel size, at most maxSize (and at least 1), at which the text (rich tags
+// dropped) fits the box: every line as wide as the box or narrower, the lines no taller, and,
+// when wrapping, no word broken. maxSize itself when it fits.
+float FitSize(const std::string& text, float maxSize, bool wrap, Vec2 box);
 
 // Draws text inside `r` (pixels, y down) with the style's alignment, wrap and padding.
 void Text(const Rect& r, const std::string& text, float size, TextAnchor align, bool wrap,

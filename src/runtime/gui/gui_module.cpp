@@ -14,6 +14,7 @@
 #include "runtime/gui/rect_transform.h"
 #include "runtime/gui/retained.h"
 #include "runtime/gui/widgets.h"
+#include "runtime/input/input_script.h"
 #include "runtime/render/asset_fields.h"
 #include "runtime/render/screen.h"
 
@@ -31,9 +32,11 @@ class GuiSystem : public EngineSystem {
     if (gl) ImGui_ImplOpenGL3_NewFrame();
     guidraw::BeginFrame(Screen::width(), Screen::height(), Time::UnscaledDelta());
     guipass::Begin();
-    retained::Draw();
+    retained::Draw(false);
   }
   void GuiEnd() override {
+    guipass::FlushDeferred();
+    retained::Draw(true);
     guipass::End();
     guidraw::EndFrame();
     if (gl) {
@@ -69,6 +72,7 @@ void RegisterText(const char* name) {
       .Field("alignment", Own<T>(&T::alignment))
       .Field("wordWrap", Own<T>(&T::wordWrap))
       .Field("richText", Own<T>(&T::richText))
+      .Field("bestFit", Own<T>(&T::bestFit))
       .Field("raycastTarget", Own<T>(&T::raycastTarget));
 }
 
@@ -78,7 +82,8 @@ void RegisterGuiComponents() {
   ComponentRegistry::Register<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-      .Field("sortingOrder", &Canvas::sortingOrder);
+      .Field("sortingOrder", &Canvas::sortingOrder)
+      .Field("renderMode", &Canvas::renderMode);
   ComponentRegistry::Register<RectTransform>("RectTransform")
       .Field("anchorMin", &RectTransform::anchorMin)
       .Field("anchorMax", &RectTransform::anchorMax)
@@ -120,6 +125,7 @@ void InstallGui(bool headless) {
   RegisterGuiComponents();
   guidraw::EnsureContext();
   Engine::AddSystem(&System());
+  SetElementLocator(retained::Locate);
   if (!headless && !System().gl && SDL_GL_GetCurrentContext()) {
     System().gl = ImGui_ImplOpenGL3_Init("#version 330");
     if (!System().gl) Log::Error("The GUI could not set up its OpenGL drawing: screens stay blank");

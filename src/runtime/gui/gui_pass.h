@@ -1,10 +1,13 @@
 #pragma once
-// GUI-internal: the state of one immediate-mode GUI pass (skin, hit tests, auto layout).
+// GUI-internal: the state of one immediate-mode GUI pass (skin, hit tests, auto layout, the
+// element dump and the drawing deferred by GUI::depth).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/gui/gui.h"
+#include "runtime/gui/gui_dump.h"
 
 namespace rh::guipass {
 
@@ -23,7 +26,19 @@ bool Held(const Rect& r);
 Vec2 ToGui(Vec2 screenBottomLeft);
 
 Rect NextLayoutRect(Vec2 size);
-void NoteText(const std::string& t);
-const std::vector<std::string>& Texts();
+
+// The element goes into this pass's dump.
+void Record(GuiElement e);
+// Immediate-mode drawing runs at the end of the pass, by depth (deepest first), so that a
+// component with a lower GUI::depth draws over the others whenever its OnGUI runs.
+void Defer(int depth, std::function<void()> draw);
+// Draws what was deferred (the GUI system calls it before the screens over the pass).
+void FlushDeferred();
+
+// The retained screens took this finger (it went down on a screen over the immediate-mode
+// pass): immediate-mode buttons ignore it.
+void Claim(int fingerId);
+// An immediate-mode button of the last pass covers this GUI point.
+bool OverImmediateButton(Vec2 guiPoint);
 
 }  // namespace rh::guipass

@@ -11,9 +11,12 @@
 #include "runtime/gui/canvas.h"
 #include "runtime/gui/graphic.h"
 #include "runtime/gui/gui_draw.h"
+#include "runtime/gui/gui_dump.h"
+#include "runtime/gui/gui_pass.h"
 #include "runtime/gui/rect_transform.h"
 #include "runtime/gui/widgets.h"
 #include "runtime/input/input.h"
+#include "runtime/render/camera.h"
 #include "runtime/render/screen.h"
 
 namespace rh {
@@ -238,7 +241,8 @@ struct Node {
   int depth;
 };
 
-// Canvases with no canvas above them, in drawing order.
+// Canvases with no canvas above them, in drawing order: world-space ones, then screen ones by
+// sorting order.
 std::vector<Canvas*> RootCanvases() {
   auto all = GameObject::FindObjectsOfType<Canvas>();
   std::erase_if(all, [](Canvas* c) {
@@ -246,9 +250,22 @@ std::vector<Canvas*> RootCanvases() {
     Transform* p = c->transform().parent();
     return p && p->gameObject()->GetComponentInParent<Canvas>();
   });
-  std::stable_sort(all.begin(), all.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(all.begin(), all.end(), [](Canvas* a, Canvas* b) {
+    bool wa = a->renderMode == Canvas::WorldSpace, wb = b->renderMode == Canvas::WorldSpace;
+    if (wa != wb) return wa;
+    return a->sortingOrder < b->sortingOrder;
+  });
   return all;
+}
+
+// World-space canvases behind the camera (or with no camera) at the last layout.
+std::vector<const Canvas*>& HiddenCanvases() {
+  static std::vector<const Canvas*> h;
+  return h;
+}
+bool Hidden(const Canvas* c) {
+  auto& h = HiddenCanvases();
+  return std::find(h.begin(), h.end(), c) != h.end();
 }
 
 void LayoutChildren(GameObject* parent, Vec2 psize, Vec2 ppivot, const Mat3& pm) {
@@ -269,6 +286,26 @@ void LayoutChildren(GameObject* parent, Vec2 psize, Vec2 ppivot, const Mat3& pm)
     rt->SetLayout(size, m);
     LayoutChildren(go, size, rt->pivot, m);
   }
+}
+
+// Canvas units of a world-space canvas to screen pixels: the perspective view of the canvas,
+// taken as flat at its centre (name tags and signs are small next to their distance).
+std::optional<Mat3> WorldCanvasToScreen(const Canvas& c, Vec2 size) {
+  Camera* cam = Camera::main();
+  if (!cam) return std::nullopt;
+  const Transform& t = c.transform();
+  Vec3 o = cam->WorldToScreenPoint(t.TransformPoint(Vec3(0)));
+  if (o.z <= cam->nearClipPlane) return std::nullopt;
+  float hx = std::max(size.x, 1.0f) * 0.5f, hy = std::max(size.y, 1.0f) * 0.5f;
+  Vec3 ex = (cam->WorldToScreenPoint(t.TransformPoint(Vec3(hx, 0, 0))) -
+             cam->WorldToScreenPoint(t.TransformPoint(Vec3(-hx, 0, 0)))) / (2 * hx);
+  Vec3 ey = (cam->WorldToScreenPoint(t.TransformPoint(Vec3(0, hy, 0))) -
+             cam->WorldToScreenPoint(t.TransformPoint(Vec3(0, -hy, 0)))) / (2 * hy);
+  Mat3 m(1);
+  m[0] = Vec3(ex.x, ex.y, 0);
+  m[1] = Vec3(ey.x, ey.y, 0);
+  m[2] = Vec3(o.x, o.y, 1);
+  return m;
 }
 
 // Maps y-down box units (0..w, 0..h) of an element to GUI pixels (y down).
@@ -293,24 +330,73 @@ Rect ScreenBoundsGui(const RectTransform& rt) {
   return Rect(mn.x, h - mx.y, mx.x - mn.x, mx.y - mn.y);
 }
 
-void DrawTree(GameObject* go) {
+Rect Intersect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+}
+
+// Screen pixels per canvas unit of an element (its rotation left out).
+float PixelScale(const RectTransform& rt) {
+  const Mat3& m = rt.localToScreen();
+  return std::sqrt(std::abs(m[0][0] * m[1][1] - m[0][1] * m[1][0]));
+}
+
+// Draws an element and its children; what shows inside `clip` (GUI pixels) goes into the dump.
+void DrawTree(GameObject* go, const Rect& clip) {
   auto* rt = go->GetComponent<RectTransform>();
+  auto* mask = go->GetComponent<Mask>();
+  Rect inner = clip;
   if (rt) {
+    Rect bounds = ScreenBoundsGui(*rt);
+    Rect seen = Intersect(bounds, clip);
+    bool visible = seen.width > 0 && seen.height > 0;
+    float px = PixelScale(*rt);
+    Rect box(0, 0, rt->size().x, rt->size().y);
     for (auto& c : go->components()) {
       auto* g = dynamic_cast<Graphic*>(c.get());
       if (!g || !g->enabled()) continue;
-      if (auto* m = go->GetComponent<Mask>(); m && !m->showMaskGraphic) continue;
+      auto* text = dynamic_cast<Text*>(g);
+      if (text && visible && !text->text.empty()) {
+        GuiElement e;
+        e.kind = "text";
+        e.object = go->name();
+        e.rect = bounds;
+        e.text = text->text;
+        e.fontSize = text->DrawnSize(box) * px;
+        e.maxFontSize = static_cast<float>(text->fontSize) * px;
+        guipass::Record(std::move(e));
+      }
+      if (mask && !mask->showMaskGraphic) continue;
       int start = guidraw::VertexCount();
-      g->Draw(Rect(0, 0, rt->size().x, rt->size().y), Color(1, 1, 1, 1));
+      g->Draw(box, Color(1, 1, 1, 1));
       guidraw::TransformSince(start, BoxToGui(*rt));
     }
+    if (visible) {
+      auto control = [&](const char* kind, bool interactable) {
+        GuiElement e;
+        e.kind = kind;
+        e.object = go->name();
+        e.rect = bounds;
+        e.interactable = interactable;
+        return e;
+      };
+      if (auto* b = go->GetComponent<Button>(); b && b->enabled())
+        guipass::Record(control("button", b->interactable));
+      if (auto* f = go->GetComponent<InputField>(); f && f->enabled()) {
+        GuiElement e = control("input", f->interactable);
+        e.text = f->text;
+        e.focused = f->isFocused();
+        guipass::Record(std::move(e));
+      }
+    }
+    if (mask && mask->enabled()) inner = Intersect(clip, bounds);
   }
-  auto* mask = go->GetComponent<Mask>();
-  bool clip = rt && mask && mask->enabled();
-  if (clip) guidraw::PushClip(ScreenBoundsGui(*rt));
+  bool clipping = rt && mask && mask->enabled();
+  if (clipping) guidraw::PushClip(inner);
   for (Transform* ct : go->transform().children())
-    if (ct->gameObject()->activeSelf()) DrawTree(ct->gameObject());
-  if (clip) guidraw::PopClip();
+    if (ct->gameObject()->activeSelf()) DrawTree(ct->gameObject(), inner);
+  if (clipping) guidraw::PopClip();
 }
 
 // Elements under a screen point, topmost first (drawing order reversed), honouring masks.
@@ -330,14 +416,27 @@ void CollectHits(GameObject* go, Vec2 p, std::vector<GameObject*>& out) {
     if (ct->gameObject()->activeSelf()) CollectHits(ct->gameObject(), p, out);
 }
 
-GameObject* TopHit(Vec2 p) {
+// The topmost element under a screen point (pixels, bottom-left origin), and whether it lies on
+// a screen over the immediate-mode pass. An immediate-mode button in between hides the screens
+// under the pass.
+struct Hit {
+  GameObject* go = nullptr;
+  bool overPass = false;
+};
+Hit HitAt(Vec2 p) {
   auto canvases = RootCanvases();
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    std::vector<GameObject*> hits;
-    CollectHits((*it)->gameObject(), p, hits);
-    if (!hits.empty()) return hits.back();
-  }
-  return nullptr;
+  auto topIn = [&](bool over) -> GameObject* {
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+      if ((*it)->overImmediateMode() != over || Hidden(*it)) continue;
+      std::vector<GameObject*> hits;
+      CollectHits((*it)->gameObject(), p, hits);
+      if (!hits.empty()) return hits.back();
+    }
+    return nullptr;
+  };
+  if (GameObject* go = topIn(true)) return {go, true};
+  if (guipass::OverImmediateButton(guipass::ToGui(p))) return {};
+  return {topIn(false), false};
 }
 
 template <class T>
@@ -366,12 +465,26 @@ Ref<InputField>& Focused() {
 }  // namespace
 
 void Layout() {
+  HiddenCanvases().clear();
   for (Canvas* c : RootCanvases()) {
-    float k = c->scaleFactor();
-    Vec2 screen(Screen::width(), Screen::height());
-    Vec2 size = screen / k;
-    Mat3 m = Translate(screen * 0.5f) * Scale(Vec2(k));
-    if (auto* rt = c->gameObject()->GetComponent<RectTransform>()) {
+    auto* rt = c->gameObject()->GetComponent<RectTransform>();
+    Vec2 size;
+    Mat3 m;
+    if (c->renderMode == Canvas::WorldSpace) {
+      size = rt ? rt->sizeDelta : Vec2(100);
+      auto toScreen = WorldCanvasToScreen(*c, size);
+      if (!toScreen) {
+        HiddenCanvases().push_back(c);
+        continue;
+      }
+      m = *toScreen;
+    } else {
+      float k = c->scaleFactor();
+      Vec2 screen(Screen::width(), Screen::height());
+      size = screen / k;
+      m = Translate(screen * 0.5f) * Scale(Vec2(k));
+    }
+    if (rt) {
       rt->pivot = Vec2(0.5f);
       rt->SetLayout(size, m);
     }
@@ -386,7 +499,9 @@ void ProcessInput() {
     if (t.phase == TouchPhase::Began) {
       Press p;
       p.start = t.position;
-      GameObject* hit = TopHit(t.position);
+      Hit h = HitAt(t.position);
+      if (h.overPass) guipass::Claim(t.fingerId);
+      GameObject* hit = h.go;
       p.button = InParents<Button>(hit);
       p.field = InParents<InputField>(hit);
       p.scroll = InParents<ScrollRect>(hit);
@@ -411,7 +526,7 @@ void ProcessInput() {
       Button* b = p.button.get();
       if (b) b->SetPressed(false);
       if (t.phase == TouchPhase::Ended && !p.dragging) {
-        GameObject* hit = TopHit(t.position);
+        GameObject* hit = HitAt(t.position).go;
         if (b && InParents<Button>(hit) == b && b->interactable && b->isActiveAndEnabled())
           b->onClick.Invoke();
         if (InputField* f = p.field.get(); f && InParents<InputField>(hit) == f && f->interactable) {
@@ -424,7 +539,7 @@ void ProcessInput() {
   }
   if (Vec2 wheel = Input::mouseScrollDelta(); wheel != Vec2(0)) {
     Vec2 m = Input::mousePosition();
-    if (ScrollRect* s = InParents<ScrollRect>(TopHit(m)))
+    if (ScrollRect* s = InParents<ScrollRect>(HitAt(m).go))
       s->ScrollBy(Vec2(-wheel.x, -wheel.y) * s->scrollSensitivity);
   }
   if (InputField* f = Focused().get()) {
@@ -434,9 +549,37 @@ void ProcessInput() {
   }
 }
 
-void Draw() {
+void Draw(bool overPass) {
+  if (!overPass) Layout();
+  Rect screen(0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+  for (Canvas* c : RootCanvases())
+    if (c->overImmediateMode() == overPass && !Hidden(c)) DrawTree(c->gameObject(), screen);
+}
+
+std::optional<Vec2> Locate(const std::string& name) {
   Layout();
-  for (Canvas* c : RootCanvases()) DrawTree(c->gameObject());
+  RectTransform* best = nullptr;
+  for (RectTransform* rt : GameObject::FindObjectsOfType<RectTransform>()) {
+    GameObject* go = rt->gameObject();
+    if (go->name() != name) continue;
+    Canvas* c = go->GetComponentInParent<Canvas>();
+    if (!c || !c->enabled() || Hidden(c)) continue;
+    // Transform roots of a world canvas without a canvas above them are fine; prefer controls.
+    bool control = go->GetComponent<Button>() || go->GetComponent<InputField>();
+    if (!best || (control && !(best->gameObject()->GetComponent<Button>() ||
+                               best->gameObject()->GetComponent<InputField>())))
+      best = rt;
+  }
+  if (best) {
+    Rect r = best->rect();
+    Vec3 p = best->localToScreen() * Vec3(r.x + r.width * 0.5f, r.y + r.height * 0.5f, 1);
+    return Vec2(p.x, p.y);
+  }
+  for (const GuiElement& e : GuiDump::LastPass())
+    if (e.object.empty() && e.kind == "button" && e.text == name)
+      return Vec2(e.rect.x + e.rect.width * 0.5f,
+                  static_cast<float>(Screen::height()) - (e.rect.y + e.rect.height * 0.5f));
+  return std::nullopt;
 }
 
 void Reset() {
@@ -448,9 +591,15 @@ void Reset() {
 
 // --- graphics ---
 
+float Text::DrawnSize(const Rect& box) const {
+  float size = static_cast<float>(fontSize);
+  if (!bestFit || text.empty()) return size;
+  return guidraw::FitSize(text, size, wordWrap, Vec2(box.width, box.height));
+}
+
 void Text::Draw(const Rect& box, const Color& tint) {
-  guidraw::Text(box, text, static_cast<float>(fontSize), alignment, wordWrap, 0,
-                guidraw::Mul(color, tint), richText);
+  guidraw::Text(box, text, DrawnSize(box), alignment, wordWrap, 0, guidraw::Mul(color, tint),
+                richText);
 }
 
 void Image::Draw(const Rect& box, const Color& tint) {

@@ -11,7 +11,7 @@ namespace rh {
 
 namespace {
 
-enum class Kind { Hold, Press, Touch, Tilt, Scroll, Text, Button, Quit };
+enum class Kind { Hold, Press, Touch, Tap, Tilt, Scroll, Text, Button, Quit };
 
 struct Item {
   double t = 0;
@@ -23,7 +23,7 @@ struct Item {
   Vec2 to{0};
   bool drag = false;
   int finger = -1;  // chosen when the touch begins unless the script names one
-  std::string text;
+  std::string text;  // typed text, or the element of a tap
 };
 
 struct Active {
@@ -38,6 +38,11 @@ struct Script {
   size_t next = 0;
   std::vector<Active> active;
 };
+
+ElementLocator& Locator() {
+  static ElementLocator l;
+  return l;
+}
 
 Script& Sc() {
   static Script s;
@@ -78,13 +83,13 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
       return (*err = "\"finger\" must be a whole number >= 0", false);
     it->finger = e["finger"].get<int>();
   }
-  static const char* actions[] = {"hold", "press", "touch", "tilt", "scroll", "text", "button",
-                                  "quit"};
+  static const char* actions[] = {"hold", "press", "touch", "tap", "tilt", "scroll", "text",
+                                  "button", "quit"};
   int found = 0;
   for (const char* a : actions) found += e.contains(a) ? 1 : 0;
   if (found != 1)
-    return (*err = "an event needs exactly one of hold, press, touch, tilt, scroll, text, button, "
-                   "quit",
+    return (*err = "an event needs exactly one of hold, press, touch, tap, tilt, scroll, text, "
+                   "button, quit",
             false);
   auto keyOf = [&](const char* field) {
     if (!e[field].is_string()) return (*err = std::string("\"") + field + "\" needs a key name", false);
@@ -112,6 +117,13 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
       it->to = Vec2(to);
       it->drag = true;
     }
+    return true;
+  }
+  if (e.contains("tap")) {
+    it->kind = Kind::Tap;
+    if (!e["tap"].is_string() || e["tap"].get<std::string>().empty())
+      return (*err = "\"tap\" needs the name of an element", false);
+    it->text = e["tap"].get<std::string>();
     return true;
   }
   if (e.contains("tilt")) {
@@ -150,7 +162,7 @@ int FreeFinger() {
   for (int id = 1;; ++id) {
     bool used = false;
     for (auto& a : Sc().active)
-      if (a.item.kind == Kind::Touch && a.finger == id) used = true;
+      if ((a.item.kind == Kind::Touch || a.item.kind == Kind::Tap) && a.finger == id) used = true;
     if (!used) return id;
   }
 }
@@ -203,13 +215,15 @@ bool StartInputScript(const std::string& path) {
   return StartInputScriptJson(doc, path);
 }
 
+void SetElementLocator(ElementLocator locator) { Locator() = std::move(locator); }
+
 void StopInputScript() {
   Script& s = Sc();
   // Nothing stays held by a script that stops.
   for (auto& a : s.active) {
     if (a.item.kind == Kind::Hold || a.item.kind == Kind::Press) InputFeed::KeyUp(a.item.key);
     if (a.item.kind == Kind::Button) InputFeed::GamepadButtonState(a.item.button, false);
-    if (a.item.kind == Kind::Touch) InputFeed::TouchCancel(a.finger);
+    if (a.item.kind == Kind::Touch || a.item.kind == Kind::Tap) InputFeed::TouchCancel(a.finger);
   }
   s = Script{};
 }
@@ -243,6 +257,18 @@ void AdvanceInputScript(double now) {
         InputFeed::TouchBegin(a.finger, TouchAt(it, it.t));
         s.active.push_back(a);
         break;
+      case Kind::Tap: {
+        std::optional<Vec2> at = Locator() ? Locator()(it.text) : std::nullopt;
+        if (!at) {
+          Log::Warning("Input script: tap on \"" + it.text + "\": no such element on the screen");
+          break;
+        }
+        a.finger = it.finger >= 0 ? it.finger : FreeFinger();
+        a.item.value = Vec3(*at, 0);
+        InputFeed::TouchBegin(a.finger, *at);
+        s.active.push_back(a);
+        break;
+      }
       case Kind::Button:
         InputFeed::GamepadButtonState(it.button, true);
         s.active.push_back(a);
@@ -265,7 +291,7 @@ void AdvanceInputScript(double now) {
     if (a.releaseNextFrame) return false;
     const Item& it = a.item;
     bool over = now >= it.t + it.duration - 1e-9;
-    if (it.kind == Kind::Touch) {
+    if (it.kind == Kind::Touch || it.kind == Kind::Tap) {
       Vec2 p = TouchAt(it, now);
       if (over) InputFeed::TouchEnd(a.finger, p);
       else if (it.drag) InputFeed::TouchMove(a.finger, p);

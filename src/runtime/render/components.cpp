@@ -8,6 +8,7 @@
 #include "runtime/core/random.h"
 #include "runtime/core/time.h"
 #include "runtime/render/camera.h"
+#include "runtime/render/lens_flare.h"
 #include "runtime/render/mesh_filter.h"
 #include "runtime/render/mesh_renderer.h"
 #include "runtime/render/particle_system.h"
@@ -172,6 +173,31 @@ void Camera::AddPostRenderListener(std::function<void(Camera*)> fn) {
   PostListeners().push_back(std::move(fn));
 }
 void Camera::ClearListeners() { PostListeners().clear(); }
+
+// --- LensFlare ---
+
+namespace {
+LensFlare::OcclusionTest& Occlusion() {
+  static LensFlare::OcclusionTest t;
+  return t;
+}
+}  // namespace
+
+void LensFlare::SetOcclusionTest(OcclusionTest test) { Occlusion() = std::move(test); }
+
+void LensFlare::UpdateAll(float seconds) {
+  Camera* cam = Camera::main();
+  Vec3 eye = cam ? cam->transform().position() : Vec3(0);
+  for (LensFlare* f : GameObject::FindObjectsOfType<LensFlare>()) {
+    if (!f->enabled()) continue;
+    f->occluded_ = cam && Occlusion() && Occlusion()(eye, f->transform().position());
+    float target = f->occluded_ ? 0.0f : 1.0f;
+    float step = std::max(0.0f, f->fadeSpeed) * std::max(0.0f, seconds);
+    if (f->fadeSpeed <= 0) f->visibility_ = target;
+    else if (f->visibility_ < target) f->visibility_ = std::min(target, f->visibility_ + step);
+    else f->visibility_ = std::max(target, f->visibility_ - step);
+  }
+}
 
 // --- ParticleSystem ---
 

@@ -1,5 +1,11 @@
 #pragma once
 // A glow drawn over a bright lamp, facing the camera; brightness scales it (0 hides it).
+// Something solid between the main camera and the lamp hides it: its visibility fades to 0 (and
+// back to 1 once the view is clear) at fadeSpeed per second of real time. Whether the view is
+// blocked is asked of the occlusion test the application installs (a physics ray cast); without
+// one, flares are never hidden.
+#include <functional>
+
 #include "runtime/core/component.h"
 #include "runtime/core/math.h"
 
@@ -11,6 +17,21 @@ class LensFlare : public Behaviour<LensFlare> {
   float brightness = 1;
   Color color{1, 0.95f, 0.8f, 1};
   float fadeSpeed = 3;
+
+  // 0 hidden .. 1 in full view; the renderer draws brightness * visibility.
+  float visibility() const { return visibility_; }
+  bool occluded() const { return occluded_; }
+
+  // True when something solid lies between `from` (the camera) and `to` (the lamp).
+  using OcclusionTest = std::function<bool(const Vec3& from, const Vec3& to)>;
+  static void SetOcclusionTest(OcclusionTest test);
+  // Tests every flare against the main camera and moves visibilities on by `seconds` (the
+  // render system calls it each frame, headless too).
+  static void UpdateAll(float seconds);
+
+ private:
+  float visibility_ = 1;
+  bool occluded_ = false;
 };
 
 }  // namespace rh

@@ -73,14 +73,23 @@ void Material::SetFloat(const std::string& p, float v) {
 }
 std::shared_ptr<Texture> Material::GetTexture(const std::string& p) const {
   auto it = textures_.find(p);
-  return it == textures_.end() ? nullptr : it->second;
+  if (it == textures_.end() || !it->second || it->second->destroyed()) return nullptr;
+  return it->second;
 }
 void Material::SetTexture(const std::string& p, std::shared_ptr<Texture> t) {
   textures_[p] = std::move(t);
   ++version_;
 }
 bool Material::HasProperty(const std::string& p) const {
-  return HasColor(p) || HasFloat(p) || HasTexture(p);
+  if (HasColor(p) || HasFloat(p) || HasTexture(p)) return true;
+  if (p == "_Color" || p == "_MainTex") return kind_ != ShaderKind::Sky;
+  switch (kind_) {
+    case ShaderKind::Emissive: return p == "_TintColor";
+    case ShaderKind::Sky:
+      return p == "_Blend" || p == "_Tint" || p == "_DayTop" || p == "_DayHorizon" ||
+             p == "_NightTop" || p == "_NightHorizon" || p == "_Ground";
+    default: return false;
+  }
 }
 
 int Material::renderQueue() const {
@@ -127,7 +136,8 @@ std::shared_ptr<Material> Material::FromJson(const nlohmann::json& j, const std:
   }
   if (j.contains("textures") && j["textures"].is_object()) {
     for (auto& [k, v] : j["textures"].items()) {
-      if (v.is_string()) m->SetTexture(k, Texture::Load(v.get<std::string>()));
+      if (v.is_string() && v.get<std::string>().empty()) m->SetTexture(k, nullptr);
+      else if (v.is_string()) m->SetTexture(k, Texture::Load(v.get<std::string>()));
       else warn("texture " + k);
     }
   }

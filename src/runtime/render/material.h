@@ -4,10 +4,12 @@
 // Shaders:
 //   "standard"     lit by the sun, ambient light and point/spot lights, receives shadows, fogged.
 //                  _Color (albedo tint), _MainTex; optional _Cube reflection with _Reflectivity.
+//                  Every shader applies the scene's fog (emissive ones fade into it).
 //   "transparent"  as standard, alpha-blended, drawn after opaque geometry back to front.
 //   "emissive"     glowing, unlit, added to what is behind (lamps, sun disc, glow billboards):
 //                  2 * _TintColor * _Color * _MainTex; the tint's alpha is the opacity.
-//   "unlit"        _Color * _MainTex without lighting (blended when the colour's alpha < 1).
+//   "unlit"        _Color * _MainTex without lighting; the colour's alpha is the opacity (blended
+//                  when it is below 1).
 //   "sky"          the sky behind everything: a day and a night gradient mixed by _Blend
 //                  (0 day, 1 night) and tinted by 2 * _Tint (0.5 grey = as painted). Colours
 //                  _DayTop, _DayHorizon, _NightTop, _NightHorizon, _Ground.
@@ -54,8 +56,12 @@ class Material {
   void SetColor(const std::string& prop, const Color& c);
   float GetFloat(const std::string& prop) const;  // defaults: _Blend 0, _Reflectivity 0.5, else 0
   void SetFloat(const std::string& prop, float v);
-  std::shared_ptr<Texture> GetTexture(const std::string& prop) const;  // nullptr when unset
+  // nullptr when unset or destroyed (Texture::Destroy): the slot then draws white.
+  std::shared_ptr<Texture> GetTexture(const std::string& prop) const;
+  // nullptr leaves the slot declared but empty (a file's "textures": {"_Cube": ""} does too).
   void SetTexture(const std::string& prop, std::shared_ptr<Texture> t);
+  // A property the shader reads (see the list above; "_Cube" and "_Reflectivity" only where set
+  // or declared) or one set on the material.
   bool HasProperty(const std::string& prop) const;
   bool HasColor(const std::string& prop) const { return colors_.count(prop) != 0; }
   bool HasFloat(const std::string& prop) const { return floats_.count(prop) != 0; }

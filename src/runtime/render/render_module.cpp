@@ -12,6 +12,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/registry.h"
 #include "runtime/core/scene.h"
+#include "runtime/core/time.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/gpu.h"
 #include "runtime/render/lens_flare.h"
@@ -23,6 +24,8 @@
 #include "runtime/render/renderer.h"
 #include "runtime/render/scene_render_settings.h"
 #include "runtime/render/screen.h"
+#include "runtime/render/terrain.h"
+#include "runtime/render/water.h"
 
 namespace rh {
 
@@ -41,6 +44,7 @@ class RenderSystem : public EngineSystem {
   RenderStats stats;
 
   void Render() override {
+    LensFlare::UpdateAll(Time::UnscaledDelta());
     if (drawing) {
       if (batchesPending || batches.Stale()) {
         batches.Rebuild();
@@ -151,6 +155,17 @@ void RegisterRenderComponents() {
       .Field("brightness", &LensFlare::brightness)
       .Field("color", &LensFlare::color)
       .Field("fadeSpeed", &LensFlare::fadeSpeed);
+  ComponentRegistry::Register<Terrain>("Terrain")
+      .Field("heights", &Terrain::heights)
+      .Field("size", &Terrain::size)
+      .Field("weights", &Terrain::weights)
+      .Field("layers", &Terrain::layers);
+  ComponentRegistry::Register<WaterSurface>("WaterSurface")
+      .Field("waterMode", &WaterSurface::waterMode)
+      .Field("reflectionSize", &WaterSurface::reflectionSize)
+      .Field("reflectionDistance", &WaterSurface::reflectionDistance)
+      .Field("reflectionMask", &WaterSurface::reflectionMask)
+      .Field("reflectivity", &WaterSurface::reflectivity);
   ComponentRegistry::Register<SceneRenderSettings>("RenderSettings")
       .Field("ambientLight", &SceneRenderSettings::ambientLight)
       .Field("fog", &SceneRenderSettings::fog)

@@ -1,6 +1,6 @@
 #pragma once
 // The renderer's place in the frame. InstallRender registers "MeshFilter", "MeshRenderer",
-// "Light", "Camera", "ParticleSystem", "LensFlare" and "RenderSettings" (a scene's lighting) and adds the render system, which draws
+// "Terrain", "WaterSurface", "Light", "Camera", "ParticleSystem", "LensFlare" and "RenderSettings" (a scene's lighting) and adds the render system, which draws
 // every enabled camera at the frame's Render step. With `headless` (or without a current GL
 // context) nothing is drawn, but cameras still run their before/after-render callbacks,
 // particles still simulate. Static batches are built on the first drawn frame after a scene

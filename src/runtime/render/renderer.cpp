@@ -311,7 +311,7 @@ struct GlRenderer::Impl {
         } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {
           if (p->particleCount() > 0) particles.push_back(p);
         } else if (auto* f = dynamic_cast<LensFlare*>(comp)) {
-          if (f->brightness > 0) flares.push_back(f);
+          if (f->brightness * f->visibility() > 0) flares.push_back(f);
         }
       }
       if (mr && mf && !mr->batched) {
@@ -705,9 +705,10 @@ struct GlRenderer::Impl {
         if (!(cam->cullingMask & (1 << f->gameObject()->layer()))) continue;
         Vec3 p = f->transform().position();
         float d = glm::length(p - camPos);
-        float size = std::min(f->brightness * d * 0.5f, 50.0f);
+        float shown = f->brightness * f->visibility();
+        float size = std::min(shown * d * 0.5f, 50.0f);
         Color c = f->color;
-        c.a = std::clamp(f->brightness * 4.0f, 0.0f, 1.0f);
+        c.a = std::clamp(shown * 4.0f, 0.0f, 1.0f);
         // Drawn towards the camera so that the lamp's own mesh does not hide it.
         Billboard(v, p + glm::normalize(camPos - p) * std::min(d * 0.5f, 0.5f), right, up, size, c);
       }

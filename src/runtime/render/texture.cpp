@@ -102,8 +102,16 @@ void Texture::SetPixel(int x, int y, const Color& c) {
   p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(c.a);
 }
 
+void Texture::Destroy() {
+  if (gl_ && gpu::Available()) glDeleteTextures(1, &gl_);
+  gl_ = 0;
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  destroyed_ = true;
+}
+
 unsigned Texture::GpuHandle() {
-  if (!gpu::Available()) return 0;
+  if (!gpu::Available() || destroyed_) return 0;
   if (gl_ && uploaded_ == version_) return gl_;
   if (!gl_) glGenTextures(1, &gl_);
   glBindTexture(GL_TEXTURE_2D, gl_);
@@ -174,13 +182,40 @@ void RenderTexture::Create() {
 }
 
 unsigned RenderTexture::GpuHandle() {
-  if (!gpu::Available()) return 0;
+  if (!gpu::Available() || destroyed_) return 0;
   if (!gl_) Create();
   return gl_;
 }
 
+void RenderTexture::Destroy() {
+  if (gpu::Available()) {
+    for (unsigned& f : fbo_)
+      if (f) glDeleteFramebuffers(1, &f);
+    if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+  }
+  for (unsigned& f : fbo_) f = 0;
+  depthRb_ = 0;
+  Texture::Destroy();
+}
+
+std::vector<uint8_t> RenderTexture::ReadPixels() {
+  std::vector<uint8_t> out;
+  unsigned fbo = cube_ ? 0 : Framebuffer(0);
+  if (!fbo) return out;
+  std::vector<uint8_t> up(static_cast<size_t>(width_) * height_ * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  out.resize(up.size());
+  const size_t row = static_cast<size_t>(width_) * 4;
+  for (int y = 0; y < height_; ++y)
+    std::copy_n(&up[static_cast<size_t>(height_ - 1 - y) * row], row, &out[y * row]);
+  return out;
+}
+
 unsigned RenderTexture::Framebuffer(int face) {
-  if (!gpu::Available()) return 0;
+  if (!gpu::Available() || destroyed_) return 0;
   if (!gl_) Create();
   face = cube_ ? std::clamp(face, 0, 5) : 0;
   if (!fbo_[face]) {

@@ -16,7 +16,7 @@ namespace rh {
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class WrapMode { Repeat, Clamp };
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   Texture(int width, int height, std::string name = "");
   virtual ~Texture();
@@ -41,6 +41,12 @@ class Texture {
   virtual bool isCube() const { return false; }
   virtual bool isRenderTexture() const { return false; }
 
+  // Frees the picture now, even while materials still use it: they draw as if the slot were
+  // empty (white) and Material::GetTexture returns nullptr for it from then on. Pixels read as
+  // (0, 0, 0, 0). The object itself lives on as long as somebody holds it.
+  virtual void Destroy();
+  bool destroyed() const { return destroyed_; }
+
   // --- pixels (not for render textures) ---
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   // x from the left, y from the top; clamped to the picture.
@@ -63,6 +69,7 @@ class Texture {
   uint64_t version_ = 1;
   uint64_t uploaded_ = 0;
   unsigned gl_ = 0;
+  bool destroyed_ = false;
 };
 
 // A GPU target a camera renders into: a 2D picture, or a cube map (six faces) for reflections.
@@ -76,6 +83,9 @@ class RenderTexture : public Texture {
   int depthBits() const { return depth_; }
 
   unsigned GpuHandle() override;
+  void Destroy() override;
+  // What a 2D target holds now, RGBA8 rows from the top (empty headless or for a cube map).
+  std::vector<uint8_t> ReadPixels();
   // Framebuffer for a 2D target, or for one face (0..5: +x, -x, +y, -y, +z, -z) of a cube map.
   unsigned Framebuffer(int face = 0);
 

@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <set>
+
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/scene.h"
 #include "runtime/core/scene_file.h"
+#include <imgui.h>
+
 #include "runtime/gui/canvas.h"
+#include "runtime/gui/gui.h"
+#include "runtime/gui/gui_dump.h"
 #include "runtime/gui/gui_module.h"
 #include "runtime/gui/widgets.h"
 #include "runtime/input/input.h"
 #include "runtime/input/input_module.h"
+#include "runtime/render/camera.h"
 #include "runtime/render/screen.h"
 
 namespace rh {
@@ -212,6 +221,238 @@ TEST_F(Retained, SceneFilesBindClicksAndChangesToNamedMethods) {
   EXPECT_TRUE(log.Contains("UI event: no Counter.Missing on Logic"));
   GameObject::Find("UI/Ok")->GetComponent<InputField>()->SetText("Server 1");
   EXPECT_EQ(counter->last, "Server 1");
+}
+
+// Corners of an element on the screen (pixels, bottom-left origin).
+std::vector<Vec2> Corners(GameObject* go) {
+  Vec2 c[4];
+  go->GetComponent<RectTransform>()->GetScreenCorners(c);
+  return {c[0], c[1], c[2], c[3]};
+}
+
+TEST_F(Retained, CanvasMatchedToHeightScalesByTheScreenHeightAlone) {
+  canvas_->GetComponent<Canvas>()->matchWidthOrHeight = 1;
+  GameObject* box = Element(canvas_, "Box", {0, 1}, {150, -150}, {300, 300});
+  struct Case {
+    int w, h;
+  } cases[] = {{1920, 1080}, {1280, 720}, {720, 1280}, {2400, 1080}};
+  for (const Case& c : cases) {
+    Screen::SetSize(c.w, c.h);
+    Frame();
+    float k = c.h / 1080.0f;
+    EXPECT_NEAR(canvas_->GetComponent<Canvas>()->scaleFactor(), k, 1e-5) << c.w << "x" << c.h;
+    auto corners = Corners(box);
+    EXPECT_NEAR(corners[0].x, 0, 1e-3) << c.w << "x" << c.h;  // glued to the top-left corner
+    EXPECT_NEAR(corners[1].y, c.h, 1e-3);
+    EXPECT_NEAR(corners[2].x - corners[0].x, 300 * k, 1e-3);
+  }
+}
+
+// The minimap's icons: upright on the screen and of a fixed size under a turned, zoomed picture.
+TEST_F(Retained, ChildrenFollowRotatedAndScaledParentsAndCanSetTheirWorldRotation) {
+  canvas_->GetComponent<Canvas>()->referenceResolution = Vec2(0);  // a unit is a pixel
+  GameObject* picture = Element(canvas_, "Picture", {0.5f, 0.5f}, {0, 0}, {600, 600});
+  picture->transform().SetLocalEulerAngles(Vec3(0, 0, 90));
+  picture->transform().SetLocalScale(Vec3(2, 2, 1));
+  GameObject* icon = Element(picture, "Icon", {0.5f, 0.5f}, {100, 0}, {20, 10});
+  Frame();
+  // 100 units along the picture's x: turned to the screen's up and doubled.
+  Vec3 centre = icon->GetComponent<RectTransform>()->localToScreen() * Vec3(0, 0, 1);
+  EXPECT_NEAR(centre.x, 960, 1e-3);
+  EXPECT_NEAR(centre.y, 540 + 200, 1e-3);
+  auto turned = Corners(icon);
+  EXPECT_NEAR(turned[2].y - turned[0].y, 40, 1e-3);  // its 20-wide x now runs up the screen
+
+  icon->transform().SetRotation(Quat(1, 0, 0, 0));
+  icon->transform().SetLocalScale(Vec3(0.5f, 0.5f, 1));
+  Frame();
+  auto upright = Corners(icon);
+  EXPECT_NEAR(upright[0].y, upright[3].y, 1e-3);  // bottom edge level again
+  EXPECT_NEAR(upright[3].x - upright[0].x, 20, 1e-3);
+  EXPECT_NEAR(upright[1].y - upright[0].y, 10, 1e-3);
+}
+
+TEST_F(Retained, AMaskClipsItsTurnedChildrenInDrawingHitsAndTheDump) {
+  canvas_->GetComponent<Canvas>()->referenceResolution = Vec2(0);
+  GameObject* mask = Element(canvas_, "Mask", {1, 1}, {-150, -150}, {300, 300});
+  mask->AddComponent<Mask>()->showMaskGraphic = false;
+  mask->AddComponent<Image>();
+  GameObject* map = Element(mask, "Map", {0.5f, 0.5f}, {0, 0}, {600, 600});
+  map->transform().SetLocalEulerAngles(Vec3(0, 0, 45));
+  map->AddComponent<RawImage>();
+  GameObject* nearTag = Element(map, "Near", {0.5f, 0.5f}, {0, 0}, {100, 40});
+  nearTag->AddComponent<Text>()->text = "Склад №1";
+  GameObject* farTag = Element(map, "Far", {0.5f, 0.5f}, {-350, 0}, {100, 40});
+  farTag->AddComponent<Text>()->text = "Склад №2";
+  int clicks = 0;
+  farTag->AddComponent<Image>();
+  farTag->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  Frame();
+  EXPECT_NE(GuiDump::Find("Склад №1", "text"), nullptr);
+  EXPECT_EQ(GuiDump::Find("Склад №2", "text"), nullptr);  // turned out of the window
+  // The far tag is on the screen, only outside the mask: it takes no tap there.
+  Vec3 far = farTag->GetComponent<RectTransform>()->localToScreen() * Vec3(0, 0, 1);
+  ASSERT_LT(far.y, 1080 - 300);
+  Tap(Vec2(far));
+  EXPECT_EQ(clicks, 0);
+  // The map's drawing is cut to the mask's rectangle (top right, 300 x 300).
+  bool clipped = false;
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  for (const ImDrawCmd& cmd : dl->CmdBuffer)
+    if (cmd.ElemCount > 0 && std::abs(cmd.ClipRect.x - 1620) < 0.5f &&
+        std::abs(cmd.ClipRect.y) < 0.5f && std::abs(cmd.ClipRect.z - 1920) < 0.5f &&
+        std::abs(cmd.ClipRect.w - 300) < 0.5f)
+      clipped = true;
+  EXPECT_TRUE(clipped);
+}
+
+// The server list: lines cloned from a template under the content, which is sized for them.
+TEST_F(Retained, ClonedLinesUnderScrollContentSetHowFarItScrolls) {
+  canvas_->GetComponent<Canvas>()->referenceResolution = Vec2(0);
+  GameObject* view = Element(canvas_, "View", {0.5f, 0.5f}, {0, 0}, {400, 100});
+  view->AddComponent<Image>();
+  GameObject* content = Element(view, "Content", {0.5f, 1}, {0, 0}, {0, 0});
+  auto* crt = content->GetComponent<RectTransform>();
+  crt->anchorMin = Vec2(0, 1);
+  crt->anchorMax = Vec2(1, 1);
+  crt->pivot = Vec2(0.5f, 1);
+  auto* sr = view->AddComponent<ScrollRect>();
+  sr->content = crt;
+  GameObject* line = Element(canvas_, "ServerLine", {0.5f, 1}, {0, 0}, {400, 70});
+  line->AddComponent<Text>()->text = "template";
+  line->SetActive(false);
+  std::vector<GameObject*> lines;
+  auto add = [&](const std::string& name) {
+    int n = static_cast<int>(lines.size());
+    GameObject* l = GameObject::Instantiate(line, &content->transform());
+    l->SetActive(true);
+    l->GetComponent<Text>()->text = name;
+    l->GetComponent<RectTransform>()->anchoredPosition = Vec2(0, (n + 0.5f) * -70);
+    crt->sizeDelta = Vec2(0, (n + 1) * 70.0f);
+    lines.push_back(l);
+  };
+  add("Сервер Ивана");
+  add("Server 2");
+  Frame();
+  const GuiElement* a = GuiDump::Find("Сервер Ивана", "text");
+  const GuiElement* b = GuiDump::Find("Server 2", "text");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NEAR(b->rect.y - a->rect.y, 70, 1e-3);
+  EXPECT_NEAR(crt->size().y, 140, 1e-3);
+  sr->ScrollBy(Vec2(0, 1000));
+  EXPECT_NEAR(crt->anchoredPosition.y, 40, 1e-3);
+  for (GameObject* l : lines) GameObject::Destroy(l);
+  crt->sizeDelta = Vec2(0);
+  Frame();
+  sr->ScrollBy(Vec2(0, 1000));
+  EXPECT_NEAR(crt->anchoredPosition.y, 0, 1e-3);
+}
+
+TEST_F(Retained, NonInteractableButtonsStayQuietAndSayWhy) {
+  GameObject* find = Element(canvas_, "FindLocalServerButton", {0.5f, 0.5f}, {0, 0}, {400, 100});
+  find->AddComponent<Image>();
+  auto* b = find->AddComponent<Button>();
+  int clicks = 0;
+  b->onClick.AddListener([&] { ++clicks; });
+  b->interactable = false;
+  Tap({960, 540});
+  b->Click();
+  EXPECT_EQ(clicks, 0);
+  const GuiElement* e = GuiDump::Find("FindLocalServerButton", "button");
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->interactable);
+  b->interactable = true;
+  Tap({960, 540});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Retained, FocusedFieldShowsABlinkingCaretAfterItsText) {
+  GameObject* field = Element(canvas_, "Name", {0.5f, 0.5f}, {0, 0}, {400, 60});
+  field->AddComponent<Image>();
+  auto* f = field->AddComponent<InputField>();
+  GameObject* label = Element(field, "Label", {0.5f, 0.5f}, {0, 0}, {400, 60});
+  auto* text = label->AddComponent<Text>();
+  f->textComponent = text;
+  f->SetText("Ваня");
+  Tap({960, 540});
+  ASSERT_TRUE(f->isFocused());
+  std::set<std::string> shown;
+  for (int i = 0; i < 70; ++i) {
+    Frame();
+    shown.insert(text->text);
+  }
+  EXPECT_EQ(shown, (std::set<std::string>{"Ваня", "Ваня|"}));
+  Tap({100, 100});  // elsewhere: editing ends
+  Frame();
+  EXPECT_FALSE(f->isFocused());
+  EXPECT_EQ(text->text, "Ваня");
+}
+
+TEST_F(Retained, WorldSpaceTextFollowsItsObjectThroughTheMainCamera) {
+  GameObject* camObj = GameObject::Create("Main Camera");
+  camObj->SetTag("MainCamera");
+  camObj->AddComponent<Camera>();
+  GameObject* tag = GameObject::Create("NicknameObject");
+  tag->transform().SetPosition(Vec3(0, 0, 10));
+  tag->transform().SetLocalScale(Vec3(0.01f));
+  tag->AddComponent<RectTransform>()->sizeDelta = Vec2(200, 50);
+  tag->AddComponent<Canvas>()->renderMode = Canvas::WorldSpace;
+  GameObject* name = Element(tag, "Name", {0.5f, 0.5f}, {0, 0}, {200, 50});
+  name->AddComponent<Text>()->text = "Иван";
+  Frame();
+  const GuiElement* e = GuiDump::Find("Иван", "text");
+  ASSERT_NE(e, nullptr);
+  EXPECT_NEAR(e->rect.x + e->rect.width / 2, 960, 0.5f);
+  EXPECT_NEAR(e->rect.y + e->rect.height / 2, 540, 0.5f);
+  // 2 m wide at 10 m with a 60-degree view over 1080 pixels.
+  float pxPerMetre = 540 / (10 * std::tan(30 * kDeg2Rad));
+  EXPECT_NEAR(e->rect.width, 2 * pxPerMetre, 1);
+  float nearWidth = e->rect.width;
+  tag->transform().SetPosition(Vec3(0, 0, 5));
+  Frame();
+  ASSERT_NE(GuiDump::Find("Иван", "text"), nullptr);
+  EXPECT_NEAR(GuiDump::Find("Иван", "text")->rect.width, 2 * nearWidth, 1);
+  tag->transform().SetPosition(Vec3(0, 0, -5));  // behind the viewer
+  Frame();
+  EXPECT_EQ(GuiDump::Find("Иван", "text"), nullptr);
+}
+
+// Runs a GUI function in every GUI pass.
+class ImmediatePass : public Behaviour<ImmediatePass> {
+ public:
+  std::function<void()> fn;
+  void OnGUI() override {
+    if (fn) fn();
+  }
+};
+
+// One tap, one button: the screen drawn on top of the other takes it.
+TEST_F(Retained, ScreensOverOrUnderTheImmediatePassShareATapWithItsButtons) {
+  struct Case {
+    int sortingOrder;
+    int retained, immediate;
+  } cases[] = {{0, 0, 1}, {-5, 0, 1}, {Canvas::kOverImmediateMode, 1, 0}, {250, 1, 0}};
+  GameObject* panel = Element(canvas_, "Panel", {0.5f, 0.5f}, {0, 0}, {400, 200});
+  panel->AddComponent<Image>();
+  int retained = 0, immediate = 0;
+  panel->AddComponent<Button>()->onClick.AddListener([&] { ++retained; });
+  GameObject::Create("gui")->AddComponent<ImmediatePass>()->fn = [&] {
+    immediate += GUI::Button(Rect(860, 490, 200, 100), "Да");
+  };
+  Frame();
+  for (const Case& c : cases) {
+    canvas_->GetComponent<Canvas>()->sortingOrder = c.sortingOrder;
+    retained = immediate = 0;
+    Tap({960, 540});
+    EXPECT_EQ(retained, c.retained) << "sorting order " << c.sortingOrder;
+    EXPECT_EQ(immediate, c.immediate) << "sorting order " << c.sortingOrder;
+  }
+  // Beside the immediate-mode button the screen under the pass gets its taps.
+  canvas_->GetComponent<Canvas>()->sortingOrder = 0;
+  retained = 0;
+  Tap({800, 540});
+  EXPECT_EQ(retained, 1);
 }
 
 }  // namespace

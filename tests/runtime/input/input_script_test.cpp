@@ -75,7 +75,9 @@ TEST_F(ScriptTest, BadScriptsAreRefusedWithAClearLine) {
       {R"({"events": [{"t": 0, "press": "A"}, {"t": 1, "touch": [1]}]})",
        "bad: events[1]: \"touch\" needs [x, y] in pixels"},
       {R"({"events": [{"t": 1, "press": "A", "text": "b"}]})",
-       "bad: events[0]: an event needs exactly one of hold, press, touch, tilt, scroll, text, button, quit"},
+       "bad: events[0]: an event needs exactly one of hold, press, touch, tap, tilt, scroll, text, "
+       "button, quit"},
+      {R"({"events": [{"t": 1, "tap": ""}]})", "bad: events[0]: \"tap\" needs the name of an element"},
       {R"({"events": [{"t": 1, "hold": "A", "for": -2}]})",
        "bad: events[0]: \"for\" must be a number of seconds >= 0"},
   };
@@ -88,6 +90,47 @@ TEST_F(ScriptTest, BadScriptsAreRefusedWithAClearLine) {
   LogCapture log;
   EXPECT_FALSE(StartInputScript("/nonexistent/script.json"));
   EXPECT_TRUE(log.Contains("Cannot read the input script /nonexistent/script.json"));
+}
+
+// The timeline follows unscaled time: a paused game (time scale 0) still gets its fingers, and
+// two overlapping touches are a pinch.
+TEST_F(ScriptTest, TwoFingerPinchPlaysWhileTheGameIsPaused) {
+  Time::SetScale(0);
+  ASSERT_TRUE(StartInputScriptJson(nlohmann::json::parse(R"({"events": [
+      {"t": 0.5, "touch": [100, 100], "to": [50, 100], "for": 1},
+      {"t": 0.5, "touch": [200, 100], "to": [250, 100], "for": 1}]})"), "pinch"));
+  std::vector<float> spread;
+  while (Time::RealSinceStart() < 2.25) {
+    Engine::RunFrame(0.25f);
+    if (Input::touchCount() == 2)
+      spread.push_back(Input::GetTouch(1).position.x - Input::GetTouch(0).position.x);
+  }
+  EXPECT_DOUBLE_EQ(Time::Now(), 0);
+  ASSERT_GE(spread.size(), 4u);
+  EXPECT_FLOAT_EQ(spread.front(), 100);
+  EXPECT_FLOAT_EQ(spread.back(), 200);
+  for (size_t i = 1; i < spread.size(); ++i) EXPECT_GE(spread[i], spread[i - 1]);
+  EXPECT_EQ(Input::touchCount(), 0);
+  Time::SetScale(1);
+}
+
+TEST_F(ScriptTest, TapsFindNamedElementsThroughTheLocator) {
+  SetElementLocator([](const std::string& name) -> std::optional<Vec2> {
+    if (name == "Continue") return Vec2(30, 40);
+    return std::nullopt;
+  });
+  ASSERT_TRUE(StartInputScriptJson(nlohmann::json::parse(R"({"events": [
+      {"t": 0, "tap": "Continue"}, {"t": 0, "tap": "Nowhere"}]})"), "tap"));
+  LogCapture log;
+  Engine::RunFrame(0.1f);
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  EXPECT_EQ(Input::GetTouch(0).position, Vec2(30, 40));
+  EXPECT_TRUE(log.Contains("Input script: tap on \"Nowhere\": no such element on the screen"));
+  Engine::RunFrame(0.1f);
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  SetElementLocator(nullptr);
 }
 
 TEST_F(ScriptTest, StoppingAScriptReleasesWhatItHolds) {

@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 #include "runtime/app/app.h"
+#include "runtime/core/game_object.h"
 #include "runtime/core/scene.h"
+#include "runtime/gui/canvas.h"
+#include "runtime/gui/gui_dump.h"
+#include "runtime/gui/widgets.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/render_module.h"
+#include "runtime/render/screen.h"
 #include "test_scene.h"
 
 namespace rh {
@@ -126,6 +132,96 @@ TEST(WindowRender, TestSceneScreenshotShowsSkyFogLightShadowAndButtonText) {
     }
   EXPECT_GT(bright, 400) << "glyph pixels in the button";
   EXPECT_GT(dark, bright) << "the button's face is dark behind the text";
+}
+
+// A test screen: a retained canvas matched to the screen height with a narrow button whose
+// Cyrillic text shrinks to fit, and an immediate-mode button doing the same.
+class NarrowButtons : public Behaviour<NarrowButtons> {
+ public:
+  void OnGUI() override {
+    int s = Screen::height() * 25 / 100;
+    GUIStyle style = GUI::skin().button;
+    style.fontSize = static_cast<int>(std::lround(0.25 * s));
+    GUI::Button(Rect(0, 0, static_cast<float>(s), 0.5f * s), "Политика конфиденциальности", style);
+  }
+};
+
+void BuildCanvasScene() {
+  GameObject* cam = GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  auto* c = cam->AddComponent<Camera>();
+  c->clearFlags = CameraClear::SolidColor;
+  c->backgroundColor = Color(0.1f, 0.3f, 0.2f, 1);
+  GameObject::Create("gui")->AddComponent<NarrowButtons>();
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<Canvas>()->matchWidthOrHeight = 1;
+  GameObject* button = GameObject::Create("ConnectButton");
+  button->transform().SetParent(&canvas->transform(), false);
+  auto* rt = button->AddComponent<RectTransform>();
+  rt->anchoredPosition = Vec2(0, 0);
+  rt->sizeDelta = Vec2(300, 160);
+  button->AddComponent<Image>()->color = Color(0.15f, 0.15f, 0.2f, 1);
+  button->AddComponent<Button>();
+  GameObject* label = GameObject::Create("ConnectText");
+  label->transform().SetParent(&button->transform(), false);
+  auto* lrt = label->AddComponent<RectTransform>();
+  lrt->anchorMin = Vec2(0);
+  lrt->anchorMax = Vec2(1);
+  lrt->sizeDelta = Vec2(-20);
+  auto* text = label->AddComponent<Text>();
+  text->text = "Подключиться к серверу №1";
+  text->fontSize = 60;
+  text->bestFit = true;
+  text->alignment = TextAnchor::MiddleCenter;
+}
+
+TEST(WindowRender, TestCanvasInLandscapeAndPortraitShrinksCyrillicIntoNarrowButtons) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  struct Case {
+    int w, h;
+  } cases[] = {{1280, 720}, {720, 1280}};
+  for (const Case& c : cases) {
+    std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
+                       ("gui_canvas_" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png"))
+                          .string();
+    std::filesystem::remove(png);
+    SceneManager::SetBuilder(0, BuildCanvasScene);
+    SceneManager::LoadScene(0);
+    AppOptions o;
+    o.width = c.w;
+    o.height = c.h;
+    o.frames = 3;
+    o.screenshot = png;
+    ASSERT_EQ(RunWindow(o), 0);
+    Shot shot(png);
+    ASSERT_TRUE(shot.ok()) << png;
+    ASSERT_EQ(shot.w(), c.w);
+    ASSERT_EQ(shot.h(), c.h);
+    const GuiElement* text = GuiDump::Find("ConnectText", "text");
+    const GuiElement* imm = GuiDump::Find("Политика конфиденциальности", "button");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(imm, nullptr);
+    float k = c.h / 1080.0f;
+    EXPECT_NEAR(text->maxFontSize, 60 * k, 0.01);
+    EXPECT_LT(text->fontSize, text->maxFontSize) << c.w << "x" << c.h;
+    EXPECT_LT(imm->fontSize, imm->maxFontSize);
+    // Bright glyphs inside both buttons, on their dark faces.
+    for (const GuiElement* e : {text, imm}) {
+      int bright = 0, dark = 0;
+      for (int y = static_cast<int>(e->rect.y) + 2; y < static_cast<int>(e->rect.yMax()) - 2; ++y)
+        for (int x = static_cast<int>(e->rect.x) + 2; x < static_cast<int>(e->rect.xMax()) - 2; ++x) {
+          int l = shot.At(x, y).luma();
+          bright += l > 180;
+          dark += l < 90;
+        }
+      EXPECT_GT(bright, 60) << e->text << " at " << c.w << "x" << c.h;
+      EXPECT_GT(dark, bright) << e->text;
+    }
+    // Around the canvas button: the camera's clear colour.
+    Px bg = shot.Patch(c.w / 2, c.h - 20);
+    EXPECT_NEAR(bg.g, 0.3 * 255, 12);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// Ground as a height field with ordered ground layers (grass, sand, asphalt ...) mixed by a
+// layer-weight map. The grid starts at the object's position and covers size.x metres along +x
+// and size.z along +z; heights are metres above the object (size.y is not used). Put a
+// TerrainCollider with the same `heights` file and `size` beside it for the matching collision
+// ground: both read the same grid the same way.
+//
+// The weight map ("weights", a PNG) holds the weight of layer 0 to 3 in its red, green, blue and
+// alpha channels (0..255 for 0..1), row 0 at z = 0 (the picture's top row), column 0 at x = 0.
+// Weights are kept as stored (they need not add up to 1; all 0 is allowed). Drawn blended: each
+// vertex takes the layers' colours (times their picture's mean colour) mixed by the weights
+// there; points without weight show layer 0.
+//
+// Scene fields: "heights": "terrain/town.height", "size": [x, y, z], "weights": "terrain/w.png",
+// "layers": [{"color": [r, g, b, a], "texture": "textures/grass.png"}, ...].
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/component.h"
+#include "runtime/core/mesh_data.h"
+#include "runtime/core/registry.h"
+#include "runtime/render/texture.h"
+
+namespace rh {
+
+class Mesh;
+
+struct TerrainLayer {
+  Color color{1, 1, 1, 1};
+  std::string texture;  // content-relative picture; "" for none
+};
+
+class Terrain : public Behaviour<Terrain> {
+ public:
+  const char* TypeName() const override { return "Terrain"; }
+  static constexpr int kMaxLayers = 4;
+
+  std::string heights;  // content-relative height grid (mesh_data.h)
+  Vec3 size{1000, 0, 1000};
+  std::string weights;  // content-relative weight map
+  std::vector<TerrainLayer> layers;
+
+  // --- data (from the files on Awake, or set in code) ---
+  void SetHeights(HeightGrid grid);
+  const HeightGrid& heightGrid() const { return grid_; }
+  // Weight-map points: width along x, height along z; layers as in `layers` (at most 4).
+  void SetAlphamaps(int width, int height, int layerCount, std::vector<float> weights);
+  int alphamapWidth() const { return aw_; }
+  int alphamapHeight() const { return ah_; }
+  int alphamapLayers() const { return al_; }
+  // Weight of a layer at the point of row `z` (along z) and column `x`; 0 outside.
+  float GetAlphamap(int z, int x, int layer) const;
+  // Weights of every layer at the weight-map point nearest to a world point (clamped to the map).
+  std::vector<float> WeightsAt(const Vec3& world) const;
+  // World height of the ground under a world point (bilinear within a grid cell, clamped to the
+  // grid); the object's height when there is no grid.
+  float SampleHeight(const Vec3& world) const;
+
+  // Rebuilds the drawn mesh after a change (Awake builds it).
+  void Rebuild();
+  std::shared_ptr<Mesh> mesh() const { return mesh_; }
+
+  void Awake() override;
+
+ private:
+  HeightGrid grid_;
+  int aw_ = 0, ah_ = 0, al_ = 0;
+  std::vector<float> alpha_;  // (z * aw + x) * al + layer
+  std::shared_ptr<Mesh> mesh_;
+};
+
+template <>
+struct FieldCodec<TerrainLayer> {
+  static bool Read(const nlohmann::json& v, TerrainLayer& out, FieldContext& ctx) {
+    if (!v.is_object()) return false;
+    if (v.contains("color") && !FieldCodec<Color>::Read(v["color"], out.color, ctx)) return false;
+    if (v.contains("texture")) {
+      if (!v["texture"].is_string()) return false;
+      out.texture = v["texture"].get<std::string>();
+    }
+    return true;
+  }
+  static nlohmann::json Write(const TerrainLayer& l) {
+    return {{"color", FieldCodec<Color>::Write(l.color)}, {"texture", l.texture}};
+  }
+};
+
+}  // namespace rh

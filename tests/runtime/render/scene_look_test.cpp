@@ -1,0 +1,373 @@
+// Headless checks of what the renderer promises beyond drawing: quality switches, scene lighting
+// read back, material properties, textures freed while in use, cameras rendered on request,
+// lens flares behind things, terrain weights and heights, water looks.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <bit>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/core/engine.h"
+#include "runtime/core/game_object.h"
+#include "runtime/core/log.h"
+#include "runtime/core/paths.h"
+#include "runtime/render/camera.h"
+#include "runtime/render/lens_flare.h"
+#include "runtime/render/material.h"
+#include "runtime/render/mesh.h"
+#include "runtime/render/mesh_renderer.h"
+#include "runtime/render/render_module.h"
+#include "runtime/render/render_settings.h"
+#include "runtime/render/scene_render_settings.h"
+#include "runtime/render/terrain.h"
+#include "runtime/render/water.h"
+#include "runtime/physics/physics.h"
+#include "runtime/physics/physics_module.h"
+#include "runtime/physics/terrain_collider.h"
+
+namespace rh {
+namespace {
+
+void Frame() { Engine::RunFrame(1.0f / 60); }
+
+TEST(Quality, LevelReadsBackClampedAndTheSwitchesHold) {
+  struct Case {
+    int set, read;
+  } cases[] = {{-3, 0}, {0, 0}, {2, 2}, {5, 5}, {6, 5}, {99, 5}};
+  for (const Case& c : cases) {
+    QualitySettings::SetQualityLevel(c.set);
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), c.read) << c.set;
+  }
+  QualitySettings::SetQualityLevel(3);
+  EXPECT_TRUE(QualitySettings::shadows());
+  // A mirror's render: shadows off and half the detail, then both back.
+  bool shadows = QualitySettings::shadows();
+  float lod = QualitySettings::lodBias();
+  QualitySettings::SetShadows(false);
+  QualitySettings::SetLodBias(0.5f);
+  EXPECT_FALSE(QualitySettings::shadows());
+  EXPECT_FLOAT_EQ(QualitySettings::lodBias(), 0.5f);
+  QualitySettings::SetShadows(shadows);
+  QualitySettings::SetLodBias(lod);
+  EXPECT_TRUE(QualitySettings::shadows());
+  struct Fps {
+    int set, read;
+  } fps[] = {{30, 30}, {120, 120}, {0, -1}, {-1, -1}, {-40, -1}};
+  for (const Fps& f : fps) {
+    QualitySettings::SetTargetFrameRate(f.set);
+    EXPECT_EQ(QualitySettings::targetFrameRate(), f.read) << f.set;
+  }
+}
+
+TEST(SceneLighting, ASceneFilesLightingReadsBackAndResetsWithTheNextScene) {
+  InstallRender(true);
+  auto* s = GameObject::Create("Lighting")->AddComponent<SceneRenderSettings>();
+  (void)s;
+  RenderSettings::ambientLight = Color(0.1f, 0.2f, 0.3f, 1);
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = Color(0.4f, 0.5f, 0.6f, 1);
+  RenderSettings::fogDensity = 0.02f;
+  RenderSettings::skybox = std::make_shared<Material>("sky", "Sky");
+  RenderSettings::skybox->SetFloat("_Blend", 0.25f);
+  // The day cycle reads the live values back and blends from them.
+  EXPECT_EQ(RenderSettings::ambientLight, Color(0.1f, 0.2f, 0.3f, 1));
+  EXPECT_TRUE(RenderSettings::fog);
+  EXPECT_FLOAT_EQ(RenderSettings::fogDensity, 0.02f);
+  EXPECT_FLOAT_EQ(RenderSettings::skybox->GetFloat("_Blend"), 0.25f);
+  RenderSettings::Reset();
+  EXPECT_FALSE(RenderSettings::fog);
+  EXPECT_EQ(RenderSettings::skybox, nullptr);
+}
+
+TEST(Material, AnswersWhichPropertiesItsShaderHas) {
+  struct Case {
+    const char* shader;
+    const char* prop;
+    bool has;
+  } cases[] = {
+      {"standard", "_Color", true},    {"standard", "_MainTex", true},
+      {"standard", "_Cube", false},    {"standard", "_TintColor", false},
+      {"emissive", "_TintColor", true}, {"unlit", "_Color", true},
+      {"sky", "_Blend", true},          {"sky", "_Tint", true},
+      {"sky", "_Color", false},         {"transparent", "_Blend", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Material(c.shader).HasProperty(c.prop), c.has) << c.shader << " " << c.prop;
+  // A reflective material declares its cube map slot, filled or not.
+  Material body("standard");
+  body.SetTexture("_Cube", nullptr);
+  EXPECT_TRUE(body.HasProperty("_Cube"));
+  EXPECT_EQ(body.GetTexture("_Cube"), nullptr);
+}
+
+TEST(Texture, PixelsReadOnTheCpuAndAFreedTextureLeavesItsMaterialsUsable) {
+  // 2 x 2: red, green on the top row; blue, white below.
+  auto t = Texture::FromPixels(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255,
+                                      255, 128}, "palette");
+  struct Case {
+    int x, y;
+    Color c;
+  } cases[] = {{0, 0, {1, 0, 0, 1}},  {1, 0, {0, 1, 0, 1}},  {0, 1, {0, 0, 1, 1}},
+               {1, 1, {1, 1, 1, 128 / 255.0f}}, {-5, 9, {0, 0, 1, 1}}};  // clamped to the picture
+  for (const Case& c : cases) EXPECT_EQ(t->GetPixel(c.x, c.y), c.c) << c.x << "," << c.y;
+
+  auto mat = std::make_shared<Material>("standard", "paint");
+  mat->SetMainTexture(t);
+  auto cube = std::make_shared<RenderTexture>(64, 64, 16, true, "reflection");
+  mat->SetTexture("_Cube", cube);
+  t->Destroy();
+  cube->Destroy();
+  EXPECT_TRUE(t->destroyed());
+  EXPECT_EQ(mat->mainTexture(), nullptr);  // drawn white from now on
+  EXPECT_EQ(mat->GetTexture("_Cube"), nullptr);
+  EXPECT_TRUE(mat->HasProperty("_Cube"));
+  EXPECT_EQ(t->GetPixel(0, 0), Color(0, 0, 0, 0));
+  EXPECT_EQ(t->GpuHandle(), 0u);
+}
+
+class RenderProbe : public Behaviour<RenderProbe> {
+ public:
+  static inline std::vector<std::string> order;
+  int pre = 0, post = 0;
+  void OnPreRender() override {
+    ++pre;
+    order.push_back(gameObject()->name());
+  }
+  void OnPostRender() override { ++post; }
+};
+
+// The mirror's way: a disabled camera rendered from a per-frame callback every third frame.
+class Mirror : public Behaviour<Mirror> {
+ public:
+  Camera* cam = nullptr;
+  int count = 2, now = 0;
+  void Update() override {
+    if (++now > count) {
+      cam->Render();
+      now = 0;
+    }
+  }
+};
+
+TEST(Camera, CamerasRenderByDepthAndOnRequestIntoTexturesAndCubeFaces) {
+  InstallRender(true);
+  RenderProbe::order.clear();
+  GameObject* mainObj = GameObject::Create("Main");
+  mainObj->AddComponent<Camera>()->depth = 0;
+  mainObj->GetComponent<Camera>()->clearFlags = CameraClear::Depth;
+  mainObj->AddComponent<RenderProbe>();
+  GameObject* skyObj = GameObject::Create("Sky");
+  auto* sky = skyObj->AddComponent<Camera>();
+  sky->depth = -1;
+  sky->cullingMask = 1 << 8;
+  skyObj->AddComponent<RenderProbe>();
+  GameObject* mirrorObj = GameObject::Create("MirrorCam");
+  auto* mirrorCam = mirrorObj->AddComponent<Camera>();
+  mirrorCam->SetEnabled(false);
+  mirrorCam->targetTexture = std::make_shared<RenderTexture>(128, 64);
+  auto* mirrorProbe = mirrorObj->AddComponent<RenderProbe>();
+  mirrorObj->AddComponent<Mirror>()->cam = mirrorCam;
+  for (int i = 0; i < 9; ++i) Frame();
+  // The sky camera draws first, under the main one, every frame.
+  ASSERT_GE(RenderProbe::order.size(), 2u);
+  EXPECT_EQ(RenderProbe::order[0], "Sky");
+  EXPECT_EQ(RenderProbe::order[1], "Main");
+  EXPECT_EQ(mirrorProbe->pre, 3);  // frames 3, 6 and 9
+  EXPECT_EQ(mirrorProbe->post, 3);
+
+  // Cube faces: one render per face asked for; a 2D texture is not a cube map.
+  RenderTexture cube(32, 32, 16, true);
+  struct Case {
+    int mask, renders;
+  } cases[] = {{63, 6}, {1, 1}, {1 << 5, 1}, {0b10101, 3}, {0, 0}};
+  for (const Case& c : cases) {
+    int before = mirrorProbe->pre;
+    EXPECT_TRUE(mirrorCam->RenderToCubemap(cube, c.mask));
+    EXPECT_EQ(mirrorProbe->pre - before, c.renders) << c.mask;
+  }
+  EXPECT_FALSE(mirrorCam->RenderToCubemap(*mirrorCam->targetTexture, 63));
+}
+
+TEST(LensFlare, FadesOutBehindSomethingSolidAndBackWhenTheViewClears) {
+  InstallRender(true);
+  GameObject* cam = GameObject::Create("Camera");
+  cam->SetTag("MainCamera");
+  cam->AddComponent<Camera>();
+  GameObject* lamp = GameObject::Create("Lamp");
+  lamp->transform().SetPosition(Vec3(0, 0, 10));
+  auto* flare = lamp->AddComponent<LensFlare>();
+  flare->fadeSpeed = 2;  // full to nothing in half a second
+  bool wall = false;
+  LensFlare::SetOcclusionTest([&](const Vec3& from, const Vec3& to) {
+    EXPECT_EQ(from, Vec3(0));
+    EXPECT_EQ(to, Vec3(0, 0, 10));
+    return wall;
+  });
+  Frame();
+  EXPECT_FLOAT_EQ(flare->visibility(), 1);
+  wall = true;
+  for (int i = 0; i < 15; ++i) Frame();  // a quarter second
+  EXPECT_TRUE(flare->occluded());
+  EXPECT_NEAR(flare->visibility(), 0.5f, 0.02f);
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_FLOAT_EQ(flare->visibility(), 0);
+  wall = false;
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_FLOAT_EQ(flare->visibility(), 1);
+  LensFlare::SetOcclusionTest(nullptr);
+}
+
+class TerrainFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("rh_terrain_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(dir_ / "terrain");
+    Paths::SetContent(dir_.string());
+    InstallRender(true);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(TerrainFiles, LayersWeightsAndHeightsComeFromTheFilesAndReadBackPerPoint) {
+  // Heights: a slope rising 1 m per 10 m along x over 3 x 2 points, 20 m by 10 m.
+  HeightGrid g;
+  g.columns = 3;
+  g.rows = 2;
+  g.heights = {0, 1, 2, 0, 1, 2};
+  std::ofstream(dir_ / "terrain/t.height", std::ios::binary) << g.Serialize();
+  // Weights 2 x 2 (RGBA = layers 0..3), row 0 at z = 0.
+  const unsigned char px[] = {255, 0, 0, 0,   0, 255, 0, 0,     // z = 0: grass | sand
+                              0, 0, 255, 0,   128, 128, 0, 0};  // z = 10: asphalt | tie
+  stbi_write_png((dir_ / "terrain/w.png").string().c_str(), 2, 2, 4, px, 8);
+
+  GameObject* go = GameObject::Create("Terrain");
+  go->transform().SetPosition(Vec3(100, 5, 200));
+  go->SetActive(false);
+  auto* t = go->AddComponent<Terrain>();
+  t->heights = "terrain/t.height";
+  t->weights = "terrain/w.png";
+  t->size = Vec3(20, 0, 10);
+  t->layers = {{Color(0, 1, 0, 1), ""}, {Color(1, 1, 0, 1), ""}, {Color(0.2f, 0.2f, 0.2f, 1), ""}};
+  go->SetActive(true);
+  ASSERT_EQ(t->alphamapWidth(), 2);
+  ASSERT_EQ(t->alphamapHeight(), 2);
+  ASSERT_EQ(t->alphamapLayers(), 3);
+  struct Case {
+    Vec3 at;
+    std::vector<float> weights;
+  } cases[] = {
+      {{100, 0, 200}, {1, 0, 0}},
+      {{119, 0, 201}, {0, 1, 0}},
+      {{101, 0, 209}, {0, 0, 1}},
+      {{120, 0, 210}, {128 / 255.0f, 128 / 255.0f, 0}},
+      {{500, 0, -50}, {0, 1, 0}},  // outside: the nearest edge point
+  };
+  for (const Case& c : cases) {
+    auto w = t->WeightsAt(c.at);
+    ASSERT_EQ(w.size(), 3u);
+    for (int l = 0; l < 3; ++l) EXPECT_NEAR(w[l], c.weights[l], 1e-6) << c.at.x << "," << c.at.z;
+  }
+  EXPECT_FLOAT_EQ(t->GetAlphamap(1, 0, 2), 1);
+  EXPECT_FLOAT_EQ(t->GetAlphamap(5, 0, 0), 0);
+  EXPECT_NEAR(t->SampleHeight(Vec3(105, 0, 203)), 5.5f, 1e-5);
+  EXPECT_NEAR(t->SampleHeight(Vec3(120, 0, 210)), 7, 1e-5);
+  // Drawn as one mesh of the grid, coloured by the mixed layers.
+  ASSERT_NE(t->mesh(), nullptr);
+  const MeshData& d = t->mesh()->data();
+  ASSERT_EQ(d.positions.size(), 6u);
+  EXPECT_EQ(d.submeshes[0].size(), 12u);
+  EXPECT_NEAR(d.colors[0].g, 1, 1e-5);  // grass at the origin corner
+  EXPECT_NEAR(d.colors[0].r, 0, 1e-5);
+  EXPECT_GT(d.normals[0].y, 0.9f);
+  EXPECT_NE(go->GetComponent<MeshRenderer>(), nullptr);
+}
+
+// The wheels stand on the collider and ask the drawn terrain for the ground: both must agree.
+TEST_F(TerrainFiles, TheColliderBesideItMatchesItsHeights) {
+  InstallPhysics();
+  HeightGrid g;
+  g.columns = 5;
+  g.rows = 4;
+  for (uint32_t r = 0; r < g.rows; ++r)
+    for (uint32_t c = 0; c < g.columns; ++c) g.heights.push_back(0.5f * c + 0.25f * r);
+  std::ofstream(dir_ / "terrain/hill.height", std::ios::binary) << g.Serialize();
+  GameObject* go = GameObject::Create("Ground");
+  go->transform().SetPosition(Vec3(-20, 1, -15));
+  go->SetActive(false);
+  auto* t = go->AddComponent<Terrain>();
+  t->heights = "terrain/hill.height";
+  t->size = Vec3(40, 0, 30);
+  auto* col = go->AddComponent<TerrainCollider>();
+  col->heights = t->heights;
+  col->size = t->size;
+  go->SetActive(true);
+  Frame();
+  Physics::SyncTransforms();
+  const Vec3 points[] = {{-19, 0, -14}, {0, 0, 0}, {13.3f, 0, 7.7f}, {19.5f, 0, 14.5f}};
+  for (const Vec3& p : points) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(p.x, 50, p.z), Vec3(0, -1, 0), 100, &hit)) << p.x;
+    EXPECT_NEAR(hit.point.y, t->SampleHeight(p), 0.02f) << p.x << "," << p.z;
+  }
+}
+
+TEST_F(TerrainFiles, MissingOrMismatchedDataLogsAndLeavesAUsableTerrain) {
+  GameObject* go = GameObject::Create("Broken");
+  go->SetActive(false);
+  auto* t = go->AddComponent<Terrain>();
+  t->heights = "terrain/none.height";
+  t->weights = "terrain/none.png";
+  LogCapture log;
+  go->SetActive(true);
+  EXPECT_TRUE(log.Contains("Terrain Broken: cannot read the weight map terrain/none.png; every "
+                           "point shows layer 0"));
+  EXPECT_EQ(t->mesh(), nullptr);
+  EXPECT_FLOAT_EQ(t->SampleHeight(Vec3(3, 0, 3)), 0);
+  t->SetAlphamaps(2, 2, 1, {1, 0, 0});
+  EXPECT_TRUE(log.Contains("Terrain Broken: weight map of the wrong size; every point shows layer 0"));
+  EXPECT_TRUE(t->WeightsAt(Vec3(0)).empty());
+}
+
+TEST(Water, SimpleReflectiveAndRefractiveLooks) {
+  InstallRender(true);
+  GameObject* go = GameObject::Create("Water");
+  go->SetActive(false);
+  auto* mr = go->AddComponent<MeshRenderer>();
+  auto authored = std::make_shared<Material>("transparent", "water");
+  authored->SetColor(Color(0.1f, 0.3f, 0.4f, 0.8f));
+  mr->SetSharedMaterial(authored);
+  auto* w = go->AddComponent<WaterSurface>();
+  w->waterMode = WaterSurface::Reflective;
+  go->SetActive(true);
+  Frame();
+  Frame();
+  auto own = mr->sharedMaterial();
+  ASSERT_NE(own, authored);  // its own copy: other water keeps its look
+  ASSERT_NE(w->reflection(), nullptr);
+  EXPECT_TRUE(w->reflection()->isCube());
+  EXPECT_EQ(own->GetTexture("_Cube"), w->reflection());
+  EXPECT_FLOAT_EQ(own->color().a, 0.8f);
+  EXPECT_EQ(w->facesRendered(), 2);  // one face a frame
+  EXPECT_EQ(authored->GetTexture("_Cube"), nullptr);
+
+  w->SetMode(WaterSurface::Refractive);
+  EXPECT_LT(mr->sharedMaterial()->color().a, 0.8f);  // more shows through
+
+  w->SetMode(WaterSurface::Simple);
+  EXPECT_EQ(mr->sharedMaterial(), authored);
+  EXPECT_EQ(w->reflection(), nullptr);
+  int faces = w->facesRendered();
+  Frame();
+  EXPECT_EQ(w->facesRendered(), faces);
+
+  LogCapture log;
+  w->SetMode(7);
+  EXPECT_TRUE(log.Contains("WaterSurface Water: unknown water mode 7; simple water"));
+  EXPECT_EQ(w->mode(), WaterSurface::Simple);
+}
+
+}  // namespace
+}  // namespace rh
