@@ -27,6 +27,7 @@ class Reader {
  public:
   explicit Reader(const std::string& b) : b_(b) {}
   bool Bytes(void* dst, size_t n) {
+    if (n == 0) return !failed_;  // an empty array has no storage to copy into
     if (failed_ || n > b_.size() - pos_) {
       failed_ = true;
       return false;

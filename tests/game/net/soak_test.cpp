@@ -28,8 +28,9 @@ constexpr int kClients = 32;
 constexpr int kChurners = 8;
 constexpr int kWheels = 4;
 // An update counts as due at a receiver when both were in the game this long around it: the join
-// and the leave each take a round trip and a drain of the server's queue.
-constexpr double kSettleAfterJoin = 0.3;
+// and the leave each take a round trip and a drain of the server's queue, and the UDP
+// registration follows the welcome (on a loaded two-core machine that takes well over 0.3 s).
+constexpr double kSettleAfterJoin = 1.0;
 constexpr double kSettleBeforeLeave = 0.5;
 
 double SoakSeconds() {
