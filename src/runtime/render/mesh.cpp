@@ -195,6 +195,18 @@ Vec3 Mesh::boundsMax() const {
   return max_;
 }
 
+void Mesh::SetVertexLayout() {
+  const GLsizei stride = 12 * sizeof(float);
+  const int sizes[4] = {3, 3, 2, 4};
+  size_t off = 0;
+  for (int a = 0; a < 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(off * sizeof(float)));
+    off += sizes[a];
+  }
+}
+
 const Mesh::Gpu* Mesh::Upload() {
   if (!gpu::Available()) return nullptr;
   if (gpu_.vao && uploaded_ == version_) return &gpu_;
@@ -227,15 +239,7 @@ const Mesh::Gpu* Mesh::Upload() {
   glBufferData(GL_ARRAY_BUFFER, v.size() * sizeof(float), v.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu_.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(uint32_t), idx.data(), GL_STATIC_DRAW);
-  const GLsizei stride = 12 * sizeof(float);
-  const int sizes[4] = {3, 3, 2, 4};
-  size_t off = 0;
-  for (int a = 0; a < 4; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(off * sizeof(float)));
-    off += sizes[a];
-  }
+  SetVertexLayout();
   glBindVertexArray(0);
   uploaded_ = version_;
   return &gpu_;

@@ -50,6 +50,9 @@ class Mesh {
   };
   // Uploads if needed; nullptr without a GL context.
   const Gpu* Upload();
+  // The vertex layout of every mesh buffer (position, normal, uv, colour: 12 floats), set on the
+  // bound vertex array for the bound buffer.
+  static void SetVertexLayout();
 
  private:
   void Bounds() const;

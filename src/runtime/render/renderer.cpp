@@ -177,15 +177,7 @@ struct GlRenderer::Impl {
     glGenBuffers(1, &dynVbo);
     glBindVertexArray(dynVao);
     glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
-    const GLsizei stride = 12 * sizeof(float);
-    const int sizes[4] = {3, 3, 2, 4};
-    size_t off = 0;
-    for (int a = 0; a < 4; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<void*>(off * sizeof(float)));
-      off += sizes[a];
-    }
+    Mesh::SetVertexLayout();
     glBindVertexArray(0);
     glUseProgram(surface.id);
     glUniform1i(surface["uTex"], 0);
