@@ -154,7 +154,8 @@ std::vector<TextLine> Layout(const std::string& text, float size, float wrapWidt
     const char* e = text.data() + lineEnd;
     if (wrapWidth > 0) {
       while (true) {
-        const char* wrap = f->CalcWordWrapPositionA(scale, b, e, wrapWidth);
+        // A pixel of slack: a text in a box sized by its own measure must not wrap on rounding.
+        const char* wrap = f->CalcWordWrapPositionA(scale, b, e, wrapWidth + 1.0f);
         if (wrap == b && b < e) {
           // A single glyph wider than the width: one UTF-8 character on its own line.
           wrap = b + 1;

@@ -140,6 +140,15 @@ TEST_F(ImmediateGui, TextMeasuresHeadlessWithCyrillicAndWraps) {
   EXPECT_FLOAT_EQ(GUI::CalcSize("<color=#ff0000>red</color>", s).x, GUI::CalcSize("red", s).x);
 }
 
+TEST_F(ImmediateGui, ATextInABoxOfItsOwnMeasureStaysOnOneLine) {
+  // Instrument labels are sized by their own measure; rounding must never push a word down.
+  for (const char* text : {"15 km/h", "1686 rpm", "100 liter", "Подключиться", "-12 km/h"})
+    for (float size = 8; size <= 48; size += 1) {
+      Vec2 m = guidraw::Measure(text, size, 0);
+      EXPECT_EQ(guidraw::Layout(text, size, m.x).size(), 1u) << text << " at " << size;
+    }
+}
+
 // The pause menu's pattern: a button opens a page drawn in the same pass, with a button at the
 // same place; the tap that opened the page must not press it.
 TEST_F(ImmediateGui, APageOpenedByAButtonDoesNotTakeTheSameTap) {
