@@ -15,7 +15,7 @@ float Length2D(const Polyline& line);
 Polyline SmoothThrough(const Polyline& points, float step);
 // Straight pieces split so that no piece is longer than `step` metres.
 Polyline Densify(const Polyline& points, float step);
-// The part between horizontal distances `from` and `to` along the line.
+// The stretch between horizontal distances `from` and `to` along the line.
 Polyline Trim(const Polyline& line, float from, float to);
 // Each point moved sideways by `offset` metres (positive to the right of the direction of travel).
 Polyline Offset(const Polyline& line, float offset);

@@ -16,7 +16,7 @@ namespace {
 constexpr float kRailStep = 4;       // metres between guard-rail posts
 constexpr float kDropForRail = 3;    // land this far below the road beside it needs a rail
 
-// The part of a road's centre line between its junction squares.
+// The stretch of a road's centre line between its junction squares.
 Polyline Carriageway(const World& w, const Road& r) {
   float len = Length2D(r.centre);
   return Trim(r.centre, w.net.junctions[r.from].size, len - w.net.junctions[r.to].size);

@@ -414,7 +414,7 @@ void PhysicsWorld::RebuildBody(BodyRec* b) {
   b->appliedComSet = comSet;
 
   const float mass = std::max(rb->mass, 1e-4f);
-  // Inertia from the parts' boxes about the centre of mass (products of inertia left out).
+  // Inertia from the child shapes' boxes about the centre of mass (products of inertia left out).
   btVector3 inertia(0, 0, 0);
   if (parts.empty()) {
     float i = 0.1f * mass;  // a ball of 0.5 m

@@ -13,7 +13,7 @@ class Screen {
   // The window loop sets it on start and on every resize; headless runs use the options' size.
   // Values below 1 are raised to 1.
   static void SetSize(int w, int h);
-  // The part of the screen not covered by notches or rounded corners (the whole screen on
+  // The area of the screen not covered by notches or rounded corners (the whole screen on
   // desktop), bottom-left origin.
   static ScreenRect safeArea();
 };
