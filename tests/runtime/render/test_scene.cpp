@@ -29,6 +29,8 @@ std::shared_ptr<Material> Standard(Color c) {
   return m;
 }
 
+}  // namespace
+
 GameObject* Shape(const char* name, const char* primitive, Vec3 pos, Vec3 scale,
                   std::shared_ptr<Material> m, bool isStatic) {
   GameObject* go = GameObject::Create(name);
@@ -40,8 +42,6 @@ GameObject* Shape(const char* name, const char* primitive, Vec3 pos, Vec3 scale,
   r->isStatic = isStatic;
   return go;
 }
-
-}  // namespace
 
 Rect ButtonRect(int w, int h) { return Rect(w / 2.0f - 170, h - 150.0f, 340, 110); }
 

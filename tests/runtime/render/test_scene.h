@@ -3,8 +3,17 @@
 // shadow, fog, a sky, a spot light, smoke particles and a GUI button reading "Поехали!".
 #include "runtime/core/math.h"
 #include "runtime/gui/gui.h"
+#include "runtime/render/material.h"
+
+namespace rh {
+class GameObject;
+}
 
 namespace rh::testscene {
+
+// A primitive mesh ("box", "quad", ...) with one material.
+GameObject* Shape(const char* name, const char* primitive, Vec3 pos, Vec3 scale,
+                  std::shared_ptr<Material> m, bool isStatic);
 
 // Builds the scene into the current scene (call from a scene builder or a test).
 void Build();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <array>
 #include <filesystem>
 
 #include "runtime/app/app.h"
@@ -13,6 +14,8 @@
 #include "runtime/gui/gui_dump.h"
 #include "runtime/gui/widgets.h"
 #include "runtime/render/camera.h"
+#include "runtime/render/light.h"
+#include "runtime/render/render_settings.h"
 #include "runtime/render/render_module.h"
 #include "runtime/render/screen.h"
 #include "test_scene.h"
@@ -132,6 +135,202 @@ TEST(WindowRender, TestSceneScreenshotShowsSkyFogLightShadowAndButtonText) {
     }
   EXPECT_GT(bright, 400) << "glyph pixels in the button";
   EXPECT_GT(dark, bright) << "the button's face is dark behind the text";
+}
+
+// The material lab: cases side by side in one small window. Both scene cameras stand at the
+// origin looking along +z, so a quad is placed by its screen spot (u, v from -1 to 1, v up) and
+// a distance; its size is in the same units of screen height, whatever the distance.
+constexpr int kLabW = 640, kLabH = 360;
+constexpr float kLabTan = 0.57735f;  // tan of half the 60-degree field of view
+constexpr float kLabAspect = static_cast<float>(kLabW) / kLabH;
+constexpr int kSkyLayer = 8;
+constexpr int kProbeSize = 64;
+constexpr Color kLabFog{0.85f, 0.55f, 0.2f, 1};
+constexpr Color kSkyClear{0.1f, 0.15f, 0.5f, 1};
+constexpr Color kSkyQuad{0.95f, 0.9f, 0.1f, 1};
+constexpr Color kProbeClear{0.8f, 0.1f, 0.8f, 1};
+constexpr Color kProbeSubject{0.1f, 0.9f, 0.9f, 1};
+constexpr Color kGlow{0.2f, 1, 0.2f, 1};
+// Screen spots of the cases.
+constexpr float kClearRowV = 0.6f, kNearRowV = 0, kFarRowV = -0.6f;
+constexpr float kAlphaU[3] = {-0.8f, -0.5f, -0.2f};   // red at alpha 0.5, 0 and 1 over white
+constexpr float kMaterialU[4] = {-0.8f, -0.55f, -0.3f, -0.05f};  // standard, transparent, unlit, emissive
+constexpr float kSkyOnlyU = 0.3f, kMainOverSkyU = 0.65f, kNothingU = 0.92f;
+constexpr float kMonitorU = 0.5f;
+constexpr float kNearDist = 10, kFarDist = 250;  // inside the 300 m draw distance of level 1
+
+Vec3 LabPoint(float u, float v, float dist) {
+  return Vec3(u * kLabTan * kLabAspect * dist, v * kLabTan * dist, dist);
+}
+
+GameObject* LabQuad(const char* name, float u, float v, float dist, float w, float h,
+                    std::shared_ptr<Material> m) {
+  float k = kLabTan * dist;
+  return testscene::Shape(name, "quad", LabPoint(u, v, dist), Vec3(w * k, h * k, 1), std::move(m),
+                          false);
+}
+
+std::shared_ptr<Material> LabMaterial(const char* shader, Color c) {
+  auto m = std::make_shared<Material>(shader);
+  m->SetColor(c);
+  return m;
+}
+
+// Renders a disabled camera into its texture every frame from a game callback and reads the
+// picture back.
+class ProbeReader : public Behaviour<ProbeReader> {
+ public:
+  Camera* probe = nullptr;
+  std::vector<uint8_t> pixels;
+  int frames = 0;
+  void Update() override {
+    probe->Render();
+    pixels = probe->targetTexture->ReadPixels();
+    ++frames;
+  }
+};
+
+void BuildLab() {
+  QualitySettings::SetQualityLevel(1);
+  RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = kLabFog;
+  RenderSettings::fogDensity = 0.016f;  // 2.5% at 10 m, all fog at 250 m
+  GameObject* sun = GameObject::Create("Sun");
+  sun->transform().SetEulerAngles(Vec3(0, 0, 0));  // along +z, onto the quads' faces
+  sun->AddComponent<Light>()->type = LightType::Directional;
+
+  // Sky camera: its own layer, drawn first, cleared to a solid colour.
+  GameObject* skyCam = GameObject::Create("Sky Camera");
+  auto* sc = skyCam->AddComponent<Camera>();
+  sc->depth = -1;
+  sc->cullingMask = 1 << kSkyLayer;
+  sc->clearFlags = CameraClear::SolidColor;
+  sc->backgroundColor = kSkyClear;
+  sc->farClipPlane = 1000;
+  // Main camera: clears depth only and leaves the sky layer out.
+  GameObject* cam = GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  auto* c = cam->AddComponent<Camera>();
+  c->clearFlags = CameraClear::Depth;
+  c->cullingMask = ~(1 << kSkyLayer);
+  c->farClipPlane = 1000;
+
+  // Sky layer: a quad nearer than anything of the main camera's, which still draws over it.
+  LabQuad("SkyQuad", (kSkyOnlyU + kMainOverSkyU) / 2, kClearRowV, 3, 0.8f, 0.5f,
+          LabMaterial("unlit", kSkyQuad))
+      ->SetLayer(kSkyLayer);
+  LabQuad("OverSky", kMainOverSkyU + 0.1f, kClearRowV, kNearDist, 0.5f, 0.3f,
+          LabMaterial("standard", Color(0.2f, 0.8f, 0.3f, 1)));
+
+  // Unlit red over unlit white at three opacities.
+  LabQuad("White", -0.5f, kClearRowV, kNearDist + 1, 1.5f, 0.45f,
+          LabMaterial("unlit", Color(1, 1, 1, 1)));
+  for (int i = 0; i < 3; ++i)
+    LabQuad("Red", kAlphaU[i], kClearRowV, kNearDist, 0.25f, 0.25f,
+            LabMaterial("unlit", Color(1, 0, 0, std::array{0.5f, 0.0f, 1.0f}[i])));
+
+  // Each kind of material near (clear) and far (in the fog, over a far standard backdrop).
+  for (float dist : {kNearDist, kFarDist}) {
+    float v = dist == kNearDist ? kNearRowV : kFarRowV;
+    LabQuad("Standard", kMaterialU[0], v, dist, 0.2f, 0.2f,
+            LabMaterial("standard", Color(0.2f, 0.3f, 0.9f, 1)));
+    LabQuad("Transparent", kMaterialU[1], v, dist, 0.2f, 0.2f,
+            LabMaterial("transparent", Color(0.9f, 0.2f, 0.9f, 0.7f)));
+    LabQuad("Unlit", kMaterialU[2], v, dist, 0.2f, 0.2f, LabMaterial("unlit", Color(0, 0, 1, 1)));
+    LabQuad("Emissive", kMaterialU[3], v, dist, 0.2f, 0.2f, LabMaterial("emissive", kGlow));
+  }
+  LabQuad("Backdrop", -0.45f, kFarRowV, kFarDist + 20, 1.7f, 0.35f,
+          LabMaterial("standard", Color(0.5f, 0.5f, 0.5f, 1)));
+
+  // A probe camera off to the side, drawn only on request, looking at merged static geometry,
+  // and a monitor showing its picture.
+  GameObject* probe = GameObject::Create("Probe");
+  probe->transform().SetPosition(Vec3(100, 0, 0));
+  auto* pc = probe->AddComponent<Camera>();
+  pc->SetEnabled(false);
+  pc->clearFlags = CameraClear::SolidColor;
+  pc->backgroundColor = kProbeClear;
+  pc->farClipPlane = 20;
+  pc->targetTexture = std::make_shared<RenderTexture>(kProbeSize, kProbeSize, 16, false, "probe");
+  testscene::Shape("ProbeSubject", "quad", Vec3(100, 0, 5), Vec3(2, 2, 1),
+                   LabMaterial("unlit", kProbeSubject), true);
+  auto screen = LabMaterial("unlit", Color(1, 1, 1, 1));
+  screen->SetMainTexture(pc->targetTexture);
+  LabQuad("Monitor", kMonitorU, kFarRowV, kNearDist, 0.5f, 0.5f, screen);
+  GameObject::Create("ProbeReader")->AddComponent<ProbeReader>()->probe = pc;
+}
+
+TEST(WindowRender, MaterialLabShowsOpacityFogRenderTextureAndSkyCamera) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
+                     "render_material_lab.png").string();
+  std::filesystem::remove(png);
+  SceneManager::SetBuilder(0, BuildLab);
+  SceneManager::LoadScene(0);
+  AppOptions o;
+  o.width = kLabW;
+  o.height = kLabH;
+  o.frames = 3;
+  o.screenshot = png;
+  ASSERT_EQ(RunWindow(o), 0);
+  Shot shot(png);
+  ASSERT_TRUE(shot.ok()) << "no screenshot at " << png;
+  ASSERT_EQ(shot.w(), kLabW);
+  ASSERT_EQ(shot.h(), kLabH);
+  auto at = [&](float u, float v) {
+    return shot.Patch(static_cast<int>((u + 1) * 0.5f * kLabW),
+                      static_cast<int>((1 - v) * 0.5f * kLabH));
+  };
+  auto near = [](Px p, Color c, int tol) {
+    return std::abs(p.r - c.r * 255) <= tol && std::abs(p.g - c.g * 255) <= tol &&
+           std::abs(p.b - c.b * 255) <= tol;
+  };
+  auto show = [](Px p) {
+    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+  };
+
+  // Opacity is the colour's alpha: half red over white is pink, 0 leaves white, 1 is red.
+  const Color alphaLooks[3] = {Color(1, 0.5f, 0.5f, 1), Color(1, 1, 1, 1), Color(1, 0, 0, 1)};
+  for (int i = 0; i < 3; ++i) {
+    Px p = at(kAlphaU[i], kClearRowV);
+    EXPECT_TRUE(near(p, alphaLooks[i], 12)) << "alpha case " << i << ": " << show(p);
+  }
+
+  // Far away every material reads as the fog; near, none of them does.
+  for (float u : kMaterialU) {
+    Px farPx = at(u, kFarRowV), nearPx = at(u, kNearRowV);
+    EXPECT_TRUE(near(farPx, kLabFog, 10)) << "far at u " << u << ": " << show(farPx);
+    EXPECT_FALSE(near(nearPx, kLabFog, 40)) << "near at u " << u << ": " << show(nearPx);
+  }
+  Px glow = at(kMaterialU[3], kNearRowV);
+  EXPECT_GT(glow.g, kSkyClear.g * 255 + 60) << "the near glow adds to the sky: " << show(glow);
+
+  // The sky camera's colour where the main camera draws nothing; its quad under the main
+  // camera's objects although nearer.
+  Px nothing = at(kNothingU, kClearRowV), skyOnly = at(kSkyOnlyU, kClearRowV),
+     over = at(kMainOverSkyU, kClearRowV);
+  EXPECT_TRUE(near(nothing, kSkyClear, 8)) << show(nothing);
+  EXPECT_TRUE(near(skyOnly, kSkyQuad, 12)) << show(skyOnly);
+  EXPECT_GT(over.g, over.r + 60) << "the main camera's green quad on top: " << show(over);
+  EXPECT_LT(over.b, 120) << show(over);
+
+  // The probe drew on request each frame; its picture read back on the CPU, and the monitor
+  // quad shows it.
+  auto* reader = GameObject::FindObjectOfType<ProbeReader>();
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->frames, 3);
+  ASSERT_EQ(reader->pixels.size(), static_cast<size_t>(kProbeSize * kProbeSize * 4));
+  auto probePx = [&](int x, int y) {
+    const uint8_t* q = &reader->pixels[(static_cast<size_t>(y) * kProbeSize + x) * 4];
+    return Px{q[0], q[1], q[2]};
+  };
+  Px centre = probePx(kProbeSize / 2, kProbeSize / 2), corner = probePx(2, 2);
+  EXPECT_TRUE(near(centre, kProbeSubject, 8)) << "probe centre " << show(centre);
+  EXPECT_TRUE(near(corner, kProbeClear, 8)) << "probe corner " << show(corner);
+  Px monitorCentre = at(kMonitorU, kFarRowV), monitorEdge = at(kMonitorU - 0.11f, kFarRowV);
+  EXPECT_TRUE(near(monitorCentre, kProbeSubject, 14)) << "monitor " << show(monitorCentre);
+  EXPECT_TRUE(near(monitorEdge, kProbeClear, 14)) << "monitor edge " << show(monitorEdge);
 }
 
 // A test screen: a retained canvas matched to the screen height with a narrow button whose
