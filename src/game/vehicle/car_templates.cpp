@@ -469,7 +469,7 @@ void AttachWheelEffects(GameObject* root) {
     if (has) continue;
     auto emitter = [&](const char* n, Color col, float size, float life) {
       GameObject* go = Templates::AddChild(wo, n);
-      go->transform().SetLocalPosition({0, -0.3f, 0});
+      go->transform().SetLocalPosition({0, -0.3f, 0});  // near the contact patch
       go->transform().SetLocalEulerAngles({-90, 0, 0});
       auto* ps = go->AddComponent<ParticleSystem>();
       ps->emissionRate = 0;
@@ -480,10 +480,11 @@ void AttachWheelEffects(GameObject* root) {
       ps->coneAngle = 40;
       return go;
     };
-    emitter("smoke", Color(0.85f, 0.85f, 0.85f, 0.8f), 1.2f, 1.5f);
-    emitter("dust2", Color(0.5f, 0.45f, 0.38f, 0.8f), 0.8f, 1.0f);
-    emitter("dust1", Color(0.75f, 0.65f, 0.45f, 0.8f), 0.9f, 1.2f);
-    emitter("dust0", Color(0.35f, 0.42f, 0.22f, 0.8f), 0.6f, 0.8f);
+    // Small, short-lived puffs: a sliding tyre leaves a thin trail, not a cloud.
+    emitter("smoke", Color(0.85f, 0.85f, 0.85f, 0.5f), 0.45f, 0.7f);
+    emitter("dust2", Color(0.5f, 0.45f, 0.38f, 0.55f), 0.4f, 0.6f);
+    emitter("dust1", Color(0.75f, 0.65f, 0.45f, 0.55f), 0.45f, 0.7f);
+    emitter("dust0", Color(0.35f, 0.42f, 0.22f, 0.55f), 0.3f, 0.5f);
     for (const char* n : {"squeal", "roll3", "roll2", "roll1", "roll0"}) {
       auto* src = Templates::AddChild(wo, n)->AddComponent<AudioSource>();
       src->SetClip(n[0] == 's' ? SquealClip() : RollClip());
