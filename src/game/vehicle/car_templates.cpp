@@ -1,5 +1,6 @@
 #include "game/vehicle/car_templates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -166,15 +167,33 @@ instrument_text* Text(GameObject* canvas, const std::string& name, Vec2 anchor, 
   return t;
 }
 
-// A gauge on the dashboard: a dial and a needle that turns about its local z axis.
+// A flat disc of radius r about c in the x-y plane, seen from -z (the driver's side).
+void AddDisc(MeshData& m, size_t sub, Vec3 c, float r) {
+  if (m.submeshes.size() <= sub) m.submeshes.resize(sub + 1);
+  const uint32_t centre = static_cast<uint32_t>(m.positions.size());
+  m.positions.push_back(c);
+  m.uvs.push_back({0.5f, 0.5f});
+  const int n = 20;
+  for (int i = 0; i <= n; ++i) {
+    float a = 2 * kPi * static_cast<float>(i) / n;
+    m.positions.push_back(c + Vec3(std::cos(a) * r, std::sin(a) * r, 0));
+    m.uvs.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+  }
+  for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i)
+    m.submeshes[sub].insert(m.submeshes[sub].end(), {centre, centre + i + 2, centre + i + 1});
+}
+
+// A gauge on the dashboard: a round dial in a dark bezel and a needle that turns about its local
+// z axis.
 GameObject* Gauge(GameObject* cab, const palette& p, const std::string& name, Vec3 at, float r) {
   GameObject* dial = Child(cab, name + "_dial", at);
   MeshData d;
-  AddBox(d, 0, Vec3(0), Vec3(2 * r, 2 * r, 0.01f));
-  Draw(dial, std::move(d), {p.dial}, name + "_dial", false);
-  GameObject* needle = Child(cab, name, at + Vec3(0, 0, -0.008f));
+  AddDisc(d, 0, Vec3(0), r);
+  AddDisc(d, 1, Vec3(0, 0, 0.004f), r * 1.18f);
+  Draw(dial, std::move(d), {p.dial, p.dark}, name + "_dial", false);
+  GameObject* needle = Child(cab, name, at + Vec3(0, 0, -0.004f));
   MeshData n;
-  AddBox(n, 0, Vec3(0, r * 0.45f, 0), Vec3(r * 0.12f, r * 0.9f, 0.004f));
+  AddBox(n, 0, Vec3(0, r * 0.42f, 0), Vec3(r * 0.1f, r * 0.85f, 0.002f));
   Draw(needle, std::move(n), {p.needle}, name, false);
   return needle;
 }
@@ -210,8 +229,22 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
   AddQuad(cabMesh, 1, cc - Vec3(h.x, 0, 0), Vec3(0, 0, h.z), Vec3(0, h.y, 0));
   for (float x : {-h.x, h.x})  // pillars
     AddBox(cabMesh, 0, cc + Vec3(x * 0.97f, 0, h.z * 0.97f), Vec3(0.08f, cs.y, 0.08f));
-  const float dashTop = s.camcar4.y - 0.42f;  // just below the driver's eye line
-  AddBox(cabMesh, 2, Vec3(cc.x, dashTop - 0.11f, cc.z + h.z - 0.25f), Vec3(cs.x * 0.95f, 0.22f, 0.4f));  // dashboard
+  // The dashboard is laid out from the driver's eye: its top edge about 17 degrees below the eye
+  // line, so the road shows through the windscreen above it and the gauges and the top of the
+  // steering wheel fill the lower part of the cab view.
+  const Vec3 eyeAt = s.camcar4;
+  const float screen = cc.z + h.z;
+  const float dashRear = std::max(screen - 0.45f, eyeAt.z + 0.45f);
+  const float dashTop = eyeAt.y - (dashRear - eyeAt.z) * 0.3f;
+  // A shallow dashboard, and forward of it a lower cowl up to the windscreen that stays under the
+  // driver's sight line over the dashboard's edge.
+  const float dashDepth = std::min(0.06f, screen - dashRear);
+  AddBox(cabMesh, 2, Vec3(cc.x, dashTop - 0.15f, dashRear + dashDepth * 0.5f), Vec3(cs.x * 0.95f, 0.3f, dashDepth));
+  const float cowlTop = eyeAt.y - (screen - eyeAt.z) * 0.32f;
+  if (screen - dashRear > dashDepth)
+    AddBox(cabMesh, 2, Vec3(cc.x, cowlTop - 0.15f, (dashRear + dashDepth + screen) * 0.5f),
+           Vec3(cs.x * 0.95f, 0.3f, screen - dashRear - dashDepth));
+  AddBox(cabMesh, 2, Vec3(eyeAt.x, dashTop + 0.012f, dashRear + 0.04f), Vec3(0.36f, 0.024f, 0.08f));  // cluster hood
   Draw(cab, std::move(cabMesh), {p.paint1, p.glass, p.dark}, name + "_cab");
 
   // The driver's eye: the cab view's anchor, turned by the powertrain with the steering.
@@ -221,26 +254,30 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
   GameObject* bumper = Child(root, "camcar6", s.camcar6);
   (void)bumper;
 
-  // Steering wheel and gauges in front of the driver.
-  const float dashZ = cc.z + h.z - 0.45f, dashY = dashTop;
-  GameObject* rul = Child(cab, "rul", Vec3(s.camcar4.x, dashY + 0.05f, dashZ - 0.2f));
-  rul->transform().SetLocalEulerAngles({-25, 0, 0});
+  // Steering wheel between the driver and the gauges: the top of its rim just below the cluster,
+  // the gauges seen through its upper half.
+  const float rulZ = dashRear - 0.2f, rulR = 0.17f;
+  GameObject* rul = Child(cab, "rul", Vec3(eyeAt.x, eyeAt.y - (rulZ - eyeAt.z) * 0.3f - rulR - 0.04f, rulZ));
+  rul->transform().SetLocalEulerAngles({-22, 0, 0});
   MeshData wheelRing;
-  for (int i = 0; i < 12; ++i) {
-    float a = 2 * kPi * static_cast<float>(i) / 12;
-    AddBox(wheelRing, 0, Vec3(std::cos(a) * 0.18f, std::sin(a) * 0.18f, 0), Vec3(0.05f, 0.05f, 0.03f));
+  for (int i = 0; i < 16; ++i) {
+    float a = 2 * kPi * static_cast<float>(i) / 16;
+    AddBox(wheelRing, 0, Vec3(std::cos(a) * rulR, std::sin(a) * rulR, 0), Vec3(0.035f, 0.035f, 0.025f));
   }
-  AddBox(wheelRing, 0, Vec3(0), Vec3(0.34f, 0.04f, 0.02f));
-  AddBox(wheelRing, 0, Vec3(0, -0.09f, 0), Vec3(0.04f, 0.18f, 0.02f));
+  AddBox(wheelRing, 0, Vec3(0), Vec3(rulR * 2, 0.03f, 0.015f));
+  AddBox(wheelRing, 0, Vec3(0, -rulR * 0.5f, 0), Vec3(0.03f, rulR, 0.015f));
+  AddBox(wheelRing, 0, Vec3(0), Vec3(0.07f, 0.07f, 0.04f));  // hub
   Draw(rul, std::move(wheelRing), {p.dark}, name + "_rul", false);
-  const Vec3 gaugeAt(s.camcar4.x, dashY + 0.14f, dashZ + 0.02f);
-  GameObject* pribSp = Gauge(cab, p, "pribSp", gaugeAt + Vec3(-0.1f, 0, 0), 0.07f);
-  GameObject* pribTh = Gauge(cab, p, "pribTh", gaugeAt + Vec3(0.1f, 0, 0), 0.07f);
-  GameObject* pribBnz = Gauge(cab, p, "pribBnz", gaugeAt + Vec3(0.25f, -0.02f, 0), 0.045f);
+  const float gr = 0.034f;
+  const Vec3 gaugeAt(eyeAt.x, dashTop - gr - 0.02f, dashRear - 0.006f);
+  GameObject* pribSp = Gauge(cab, p, "pribSp", gaugeAt + Vec3(-0.06f, 0, 0), gr);
+  GameObject* pribTh = Gauge(cab, p, "pribTh", gaugeAt + Vec3(0.06f, 0, 0), gr);
+  GameObject* pribBnz = Gauge(cab, p, "pribBnz", gaugeAt + Vec3(0.15f, -0.01f, 0), gr * 0.6f);
   for (GameObject* needle : {pribSp, pribTh, pribBnz}) needle->transform().SetLocalEulerAngles({0, 0, 120});
-  GameObject* ruchn = Lamp(cab, "ruchn_lamp", {gaugeAt + Vec3(0, -0.07f, -0.01f)}, Vec3(0.03f, 0.03f, 0.01f), p.red, false);
-  GameObject* bnzlamp = Lamp(cab, "bnz_lamp", {gaugeAt + Vec3(0.25f, -0.08f, -0.01f)}, Vec3(0.03f, 0.03f, 0.01f), p.amber, false);
-  GameObject* hplamp = Lamp(cab, "hp_lamp", {gaugeAt + Vec3(-0.25f, -0.08f, -0.01f)}, Vec3(0.03f, 0.03f, 0.01f), p.red, false);
+  const Vec3 tell(0.018f, 0.018f, 0.006f);
+  GameObject* ruchn = Lamp(cab, "ruchn_lamp", {gaugeAt + Vec3(0, -0.02f, -0.004f)}, tell, p.red, false);
+  GameObject* bnzlamp = Lamp(cab, "bnz_lamp", {gaugeAt + Vec3(0.15f, -0.045f, -0.004f)}, tell, p.amber, false);
+  GameObject* hplamp = Lamp(cab, "hp_lamp", {gaugeAt + Vec3(-0.15f, -0.01f, -0.004f)}, tell, p.red, false);
 
   // Mirrors: the cameras' places left and right, and the plain mirror shown otherwise.
   const Vec3 mirrorL(-h.x - 0.12f, cc.y - 0.1f, cc.z + h.z - 0.1f), mirrorR(h.x + 0.12f, cc.y - 0.1f, cc.z + h.z - 0.1f);
@@ -432,7 +469,7 @@ void AttachWheelEffects(GameObject* root) {
     if (has) continue;
     auto emitter = [&](const char* n, Color col, float size, float life) {
       GameObject* go = Templates::AddChild(wo, n);
-      go->transform().SetLocalPosition({0, -0.3f, 0});
+      go->transform().SetLocalPosition({0, -0.3f, 0});  // near the contact patch
       go->transform().SetLocalEulerAngles({-90, 0, 0});
       auto* ps = go->AddComponent<ParticleSystem>();
       ps->emissionRate = 0;
@@ -443,10 +480,11 @@ void AttachWheelEffects(GameObject* root) {
       ps->coneAngle = 40;
       return go;
     };
-    emitter("smoke", Color(0.85f, 0.85f, 0.85f, 0.8f), 1.2f, 1.5f);
-    emitter("dust2", Color(0.5f, 0.45f, 0.38f, 0.8f), 0.8f, 1.0f);
-    emitter("dust1", Color(0.75f, 0.65f, 0.45f, 0.8f), 0.9f, 1.2f);
-    emitter("dust0", Color(0.35f, 0.42f, 0.22f, 0.8f), 0.6f, 0.8f);
+    // Small, short-lived puffs: a sliding tyre leaves a thin trail, not a cloud.
+    emitter("smoke", Color(0.85f, 0.85f, 0.85f, 0.5f), 0.45f, 0.7f);
+    emitter("dust2", Color(0.5f, 0.45f, 0.38f, 0.55f), 0.4f, 0.6f);
+    emitter("dust1", Color(0.75f, 0.65f, 0.45f, 0.55f), 0.45f, 0.7f);
+    emitter("dust0", Color(0.35f, 0.42f, 0.22f, 0.55f), 0.3f, 0.5f);
     for (const char* n : {"squeal", "roll3", "roll2", "roll1", "roll0"}) {
       auto* src = Templates::AddChild(wo, n)->AddComponent<AudioSource>();
       src->SetClip(n[0] == 's' ? SquealClip() : RollClip());

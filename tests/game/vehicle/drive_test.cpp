@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "drive_fixture.h"
+#include "runtime/physics/box_collider.h"
 #include "runtime/physics/rigidbody.h"
+#include "runtime/physics/wheel_collider.h"
 
 namespace rh::game::testing {
 namespace {
@@ -28,6 +30,28 @@ class EveryCar : public DriveTest, public ::testing::WithParamInterface<int> {
   }
   float MetresPerSecond() const { return glm::length(car->GetComponent<Rigidbody>()->velocity()); }
 };
+
+// Parked on the road, the car stands on its wheels: the body's origin at road level with the
+// shell clear of it, every suspension part way through its travel, and the tyre models touching.
+TEST_P(EveryCar, ParkedCarRestsOnItsWheels) {
+  Run(2);
+  EXPECT_NEAR(Position().y, 0, 0.05) << "the body's origin sits at road level";
+  const BoxCollider* shell = car->GetComponent<BoxCollider>();
+  EXPECT_GT(Position().y + shell->center.y - shell->size.y * 0.5f, 0.2f) << "the shell clears the road";
+  int wheelsSeen = 0;
+  for (WheelCollider* wc : car->GetComponentsInChildren<WheelCollider>(true)) {
+    ++wheelsSeen;
+    const std::string name = wc->gameObject()->name();
+    ASSERT_TRUE(wc->isGrounded()) << name;
+    float compressed = 1 - wc->suspensionTravel() / wc->suspensionDistance;
+    EXPECT_GT(compressed, 0.5f) << name << ": the weight compresses it past its target";
+    EXPECT_LT(compressed, 0.8f) << name << ": not near bottoming out";
+    Transform* model = wc->transform().Find("model");
+    ASSERT_NE(model, nullptr) << name;
+    EXPECT_NEAR(model->position().y - wc->radius, 0, 0.02) << name << ": the tyre model touches the road";
+  }
+  EXPECT_EQ(wheelsSeen, 4);
+}
 
 TEST_P(EveryCar, AutomaticGearboxClimbsPastSixty) {
   int highest = eng->gear;
@@ -172,14 +196,16 @@ TEST_P(EveryCar, HandbrakeTurnLaysSkidMarksThatGoFiveSecondsLater) {
 INSTANTIATE_TEST_SUITE_P(Cars, EveryCar, ::testing::Values(0, 1, 2),
                          [](const auto& info) { return "car" + std::to_string(info.param); });
 
-TEST_F(DriveTest, TopSpeedsDifferAndTheHeavyCarIsSlowest) {
+TEST_F(DriveTest, TopSpeedsAndPullDifferAndTheHeavyCarIsSlowest) {
   Ground();
   int top[3] = {};
+  float toHundred[3] = {};
   for (int n = 0; n < 3; ++n) {
     Car(n, {0, 0.2f, -1950});
     Run(70, [&] {
       Pedals(0, 1);
       top[n] = std::max(top[n], speed->spe);
+      if (top[n] < 100) toHundred[n] += kFrame;
       return Position().z < 1950;
     });
     GameObject::Destroy(car);
@@ -189,6 +215,9 @@ TEST_F(DriveTest, TopSpeedsDifferAndTheHeavyCarIsSlowest) {
   }
   EXPECT_LT(top[2], top[0]);
   EXPECT_LT(top[2], top[1]);
+  // The light car pulls clearly ahead of the mid truck, and the heavy one is the last to 100.
+  EXPECT_LT(toHundred[1], toHundred[0] * 0.85f);
+  EXPECT_LT(toHundred[0], toHundred[2]);
 }
 
 TEST_F(DriveTest, BarrierHitsCostNothing) {
