@@ -105,13 +105,13 @@ class Reader {
 };
 
 std::optional<json> ReadJson(const std::string& path) {
-  auto text = files::ReadAll(path);
-  if (!text) {
+  files::JsonFileError why;
+  auto doc = files::ReadJson(path, &why);
+  if (why == files::JsonFileError::Unreadable) {
     Log::Error("Cannot read the world plan " + path);
     return std::nullopt;
   }
-  json doc = json::parse(*text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  if (!doc || !doc->is_object()) {
     Log::Error(path + ": not a JSON object");
     return std::nullopt;
   }

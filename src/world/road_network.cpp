@@ -130,17 +130,12 @@ class Reader {
 }  // namespace
 
 std::optional<RoadNetwork> RoadNetwork::Load(const std::string& path) {
-  auto text = files::ReadAll(path);
-  if (!text) {
-    Log::Error("Cannot read the road network " + path);
-    return std::nullopt;
-  }
-  json doc = json::parse(*text, nullptr, false);
-  if (doc.is_discarded()) {
-    Log::Error(path + ": not valid JSON");
-    return std::nullopt;
-  }
-  return FromJson(doc, path);
+  files::JsonFileError why;
+  auto doc = files::ReadJson(path, &why);
+  if (why == files::JsonFileError::Unreadable) Log::Error("Cannot read the road network " + path);
+  if (why == files::JsonFileError::Invalid) Log::Error(path + ": not valid JSON");
+  if (!doc) return std::nullopt;
+  return FromJson(*doc, path);
 }
 
 std::optional<RoadNetwork> RoadNetwork::FromJson(const json& doc, const std::string& where) {

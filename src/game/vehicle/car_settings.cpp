@@ -1,9 +1,8 @@
 #include "game/vehicle/car_settings.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
+#include "runtime/core/files.h"
 #include "runtime/core/log.h"
 
 namespace rh::game {
@@ -252,20 +251,18 @@ bool ReadCarSettings(const json& doc, const std::string& where, car_settings& c)
 
 car_settings LoadCarFile(const std::string& path) {
   car_settings c = DefaultCarSettings();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  files::JsonFileError why;
+  auto doc = files::ReadJson(path, &why);
+  if (why == files::JsonFileError::Unreadable) {
     Log::Error(path + ": cannot read the car file; the car gets plain default tuning");
     return c;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  json doc = json::parse(text.str(), nullptr, false);
-  if (doc.is_discarded()) {
+  if (why == files::JsonFileError::Invalid) {
     Log::Error(path + ": not valid JSON; the car gets plain default tuning");
     return c;
   }
   car_settings read = c;
-  if (ReadCarSettings(doc, path, read)) c = std::move(read);
+  if (ReadCarSettings(*doc, path, read)) c = std::move(read);
   return c;
 }
 

@@ -41,13 +41,13 @@ void ForEachWanting(uint8_t flag, F call) {
   size_t n = scene.objectCount();  // objects made during the pass wait for their Start
   for (size_t i = 0; i < n && i < scene.objectCount(); ++i) {
     GameObject* go = scene.objectAt(i);
-    if (go->markedForDestroy() || go->dormant() || !go->activeInHierarchy()) continue;
+    if (!go->live()) continue;
     auto& comps = go->components();
     for (size_t j = 0; j < comps.size(); ++j) {
       Component* c = comps[j].get();
       if (!c->wants(flag) || !c->started() || !c->enabled() || c->removeMarked()) continue;
       call(c);
-      if (go->markedForDestroy() || !go->activeInHierarchy()) break;
+      if (!go->live()) break;
     }
   }
 }
@@ -101,7 +101,7 @@ void Engine::RunFrame(float unscaledSeconds) {
     size_t n = scene.objectCount();
     for (size_t i = 0; i < n && i < scene.objectCount(); ++i) {
       GameObject* go = scene.objectAt(i);
-      if (go->markedForDestroy() || go->dormant() || !go->activeInHierarchy()) continue;
+      if (!go->live()) continue;
       for (size_t j = 0; j < go->components().size(); ++j) {
         Component* c = go->components()[j].get();
         if (c->RoutineCount() > 0) c->TickRoutines(game, real);
@@ -142,7 +142,7 @@ void Engine::ForEachLiveComponent(const std::function<void(Component*)>& fn) {
   Scene& scene = Scene::Current();
   for (size_t i = 0; i < scene.objectCount(); ++i) {
     GameObject* go = scene.objectAt(i);
-    if (go->markedForDestroy() || go->dormant() || !go->activeInHierarchy()) continue;
+    if (!go->live()) continue;
     for (size_t j = 0; j < go->components().size(); ++j) {
       Component* c = go->components()[j].get();
       if (c->started() && c->enabled()) fn(c);

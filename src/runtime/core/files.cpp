@@ -80,6 +80,21 @@ bool MakeDirectories(const std::string& path) {
   return !ec;
 }
 
+std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* why) {
+  *why = JsonFileError::None;
+  auto text = ReadAll(path);
+  if (!text) {
+    *why = JsonFileError::Unreadable;
+    return std::nullopt;
+  }
+  nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+  if (doc.is_discarded()) {
+    *why = JsonFileError::Invalid;
+    return std::nullopt;
+  }
+  return doc;
+}
+
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace rh::files {
 
 std::optional<std::string> ReadAll(const std::string& path);
@@ -16,5 +18,10 @@ bool Remove(const std::string& path);
 bool Rename(const std::string& from, const std::string& to);
 bool MakeDirectories(const std::string& path);
 std::string Join(const std::string& folder, const std::string& name);
+
+// A whole file parsed as JSON; nullopt when it cannot be read or does not parse, with the reason
+// in `why` (callers log it in their own words).
+enum class JsonFileError { None, Unreadable, Invalid };
+std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* why);
 
 }  // namespace rh::files

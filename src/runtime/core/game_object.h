@@ -66,6 +66,9 @@ class GameObject : public Object {
   // --- activation ---
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
+  // Built, active in the hierarchy and not marked for destruction, as the callbacks last saw it
+  // (kept up to date by activation, parenting and scene loading): the frame loop's cheap test.
+  bool live() const { return lastActive_ && !destroyMarked_; }
   void SetActive(bool active);
   bool markedForDestroy() const { return destroyMarked_; }
   bool keptAcrossScenes() const { return kept_; }

@@ -30,7 +30,7 @@ void Scene::ForEachObject(bool includeInactive,
   for (size_t i = 0; i < objects_.size(); ++i) {
     GameObject* go = objects_[i].get();
     if (go->markedForDestroy()) continue;
-    if (!includeInactive && (go->dormant() || !go->activeInHierarchy())) continue;
+    if (!includeInactive && !go->live()) continue;
     if (!visit(go)) return;
   }
 }

@@ -210,16 +210,10 @@ class FileBuilder : public FieldContext {
 };
 
 std::optional<json> ReadJson(const std::string& path) {
-  auto text = files::ReadAll(path);
-  if (!text) {
-    Log::Error("Cannot read " + path);
-    return std::nullopt;
-  }
-  json doc = json::parse(*text, nullptr, false);
-  if (doc.is_discarded()) {
-    Log::Error(path + ": not valid JSON");
-    return std::nullopt;
-  }
+  files::JsonFileError why;
+  auto doc = files::ReadJson(path, &why);
+  if (why == files::JsonFileError::Unreadable) Log::Error("Cannot read " + path);
+  if (why == files::JsonFileError::Invalid) Log::Error(path + ": not valid JSON");
   return doc;
 }
 

@@ -133,13 +133,10 @@ std::shared_ptr<GUISkin> GUISkin::Load(const std::string& rel) {
   auto& cache = SkinCache();
   if (auto it = cache.find(rel); it != cache.end()) return it->second;
   std::shared_ptr<GUISkin> skin;
-  if (auto bytes = files::ReadAll(Paths::ContentFile(rel))) {
-    auto j = nlohmann::json::parse(*bytes, nullptr, false);
-    if (j.is_discarded()) Log::Error(rel + ": skin is not valid JSON; default skin used");
-    else skin = FromJson(j, rel);
-  } else {
-    Log::Error("Skin not found: " + rel + "; default skin used");
-  }
+  files::JsonFileError why;
+  if (auto j = files::ReadJson(Paths::ContentFile(rel), &why)) skin = FromJson(*j, rel);
+  else if (why == files::JsonFileError::Invalid) Log::Error(rel + ": skin is not valid JSON; default skin used");
+  else Log::Error("Skin not found: " + rel + "; default skin used");
   if (!skin) skin = std::make_shared<GUISkin>();
   std::string base = rel.substr(rel.find_last_of('/') + 1);
   skin->name = base.substr(0, base.find_last_of('.'));

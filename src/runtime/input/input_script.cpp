@@ -202,17 +202,11 @@ bool StartInputScriptJson(const nlohmann::json& doc, const std::string& where) {
 }
 
 bool StartInputScript(const std::string& path) {
-  auto bytes = files::ReadAll(path);
-  if (!bytes) {
-    Log::Error("Cannot read the input script " + path);
-    return false;
-  }
-  nlohmann::json doc = nlohmann::json::parse(*bytes, nullptr, false);
-  if (doc.is_discarded()) {
-    Log::Error(path + ": input script is not valid JSON");
-    return false;
-  }
-  return StartInputScriptJson(doc, path);
+  files::JsonFileError why;
+  auto doc = files::ReadJson(path, &why);
+  if (why == files::JsonFileError::Unreadable) Log::Error("Cannot read the input script " + path);
+  if (why == files::JsonFileError::Invalid) Log::Error(path + ": input script is not valid JSON");
+  return doc && StartInputScriptJson(*doc, path);
 }
 
 void SetElementLocator(ElementLocator locator) { Locator() = std::move(locator); }

@@ -153,13 +153,10 @@ std::shared_ptr<Material> Material::Load(const std::string& rel) {
   if (auto it = cache.find(rel); it != cache.end()) return it->second;
   std::shared_ptr<Material> m;
   std::string name = BaseName(rel);
-  if (auto bytes = files::ReadAll(Paths::ContentFile(rel))) {
-    auto j = nlohmann::json::parse(*bytes, nullptr, false);
-    if (j.is_discarded()) Log::Error(rel + ": material is not valid JSON");
-    else m = FromJson(j, name, rel);
-  } else {
-    Log::Error("Material not found: " + rel);
-  }
+  files::JsonFileError why;
+  if (auto j = files::ReadJson(Paths::ContentFile(rel), &why)) m = FromJson(*j, name, rel);
+  else if (why == files::JsonFileError::Invalid) Log::Error(rel + ": material is not valid JSON");
+  else Log::Error("Material not found: " + rel);
   if (!m) {
     m = std::make_shared<Material>("standard", name);
     m->SetColor(Color(0.6f, 0.6f, 0.6f, 1));
