@@ -1,5 +1,21 @@
 #include "game/game_module.h"
 
+#if __has_include("runtime/physics/physics_module.h")
+#include "runtime/physics/physics_module.h"
+#define RH_HAVE_PHYSICS 1
+#endif
+#if __has_include("runtime/render/render_module.h")
+#include "runtime/render/render_module.h"
+#define RH_HAVE_RENDER 1
+#endif
+#if __has_include("runtime/audio/audio_module.h")
+#include "runtime/audio/audio_module.h"
+#define RH_HAVE_AUDIO 1
+#endif
+#if __has_include("runtime/gui/gui_module.h")
+#include "runtime/gui/gui_module.h"
+#define RH_HAVE_GUI 1
+#endif
 // Each subsystem folder offers "game/<folder>/<folder>_module.h" with Install<Folder>().
 #if __has_include("game/state/state_module.h")
 #include "game/state/selected_car.h"
@@ -9,6 +25,9 @@
 #if __has_include("game/vehicle/vehicle_module.h")
 #include "game/vehicle/vehicle_module.h"
 #define RH_HAVE_VEHICLE 1
+#ifdef RH_VEHICLE_COMPONENTS
+#include "game/vehicle/vehicle_components.h"
+#endif
 #endif
 #if __has_include("game/visuals/visuals_module.h")
 #include "game/visuals/visuals_module.h"
@@ -17,10 +36,34 @@
 
 namespace rh::game {
 
-bool InstallGame(const AppOptions& options) {
-  bool ok = true;
+void RegisterGameComponents() {
+#ifdef RH_HAVE_PHYSICS
+  RegisterPhysicsComponents();
+#endif
+#ifdef RH_HAVE_RENDER
+  RegisterRenderComponents();
+#endif
+#ifdef RH_HAVE_AUDIO
+  RegisterAudioComponents();
+#endif
+#ifdef RH_HAVE_GUI
+  RegisterGuiComponents();
+#endif
 #ifdef RH_HAVE_STATE
   RegisterStateComponents();
+#endif
+#if defined(RH_HAVE_VEHICLE) && defined(RH_VEHICLE_COMPONENTS)
+  RegisterVehicleComponents();
+#endif
+#ifdef RH_HAVE_VISUALS
+  RegisterVisualsComponents();
+#endif
+}
+
+bool InstallGame(const AppOptions& options) {
+  bool ok = true;
+  RegisterGameComponents();
+#ifdef RH_HAVE_STATE
   if (options.car) ok = SetStartCar(*options.car) && ok;
 #endif
 #ifdef RH_HAVE_VEHICLE

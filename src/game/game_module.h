@@ -4,6 +4,11 @@
 #include "runtime/app/app.h"
 
 namespace rh::game {
-// False (with an error line) when an option cannot be honoured.
+// False (with an error line) when an option cannot be honoured. Every component type is
+// registered before it returns, so the first scene loads with the whole registry.
 bool InstallGame(const AppOptions& options);
+// Registers every component type a scene file may hold, the engine's and the game's, with no
+// other side effect: the game calls it first, and the world generator checks what it writes
+// against it.
+void RegisterGameComponents();
 }  // namespace rh::game

@@ -47,7 +47,7 @@ std::optional<Content> Generate(const Plan& plan) {
   AddTextures(out);
   AddPropMeshes(out);
   AddMinimap(w, out);
-  AddTownScene(w, out);
+  AddTownScene(w, {plan.cameraManual, plan.cameraOrbit}, out);
   AddGarageScene(out);
   AddStartScene(out);
   AddPoleTemplate(out);

@@ -267,6 +267,25 @@ bool ReadPlaces(const json& doc, Reader& r, Plan& plan) {
 
 }  // namespace
 
+// The chase-camera distances of car0.json, car1.json, ... until a file is missing. A car file
+// without them leaves both lists empty, so the camera takes its own from the car files.
+void ReadCarCameras(const std::string& folder, Plan& plan) {
+  for (int i = 0;; ++i) {
+    std::string path = files::Join(folder, "car" + std::to_string(i) + ".json");
+    if (!files::Exists(path)) break;
+    auto doc = ReadJson(path);
+    const json* cam = doc && doc->is_object() && doc->contains("camera") ? &(*doc)["camera"] : nullptr;
+    if (!cam || !cam->is_object() || !(*cam)["distanceManual"].is_number() || !(*cam)["distanceAuto"].is_number()) {
+      Log::Warning(path + ": no camera distances; the chase camera takes them from the car files");
+      plan.cameraManual.clear();
+      plan.cameraOrbit.clear();
+      return;
+    }
+    plan.cameraManual.push_back((*cam)["distanceManual"].get<float>());
+    plan.cameraOrbit.push_back((*cam)["distanceAuto"].get<float>());
+  }
+}
+
 std::optional<Plan> LoadPlan(const std::string& folder) {
   Plan plan;
   bool ok = true;
@@ -286,6 +305,7 @@ std::optional<Plan> LoadPlan(const std::string& folder) {
     ok = part.read(*doc, r, plan) && ok;
   }
   if (!ok) return std::nullopt;
+  ReadCarCameras(files::Join(folder, "../cars"), plan);
   return plan;
 }
 

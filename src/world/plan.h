@@ -112,9 +112,13 @@ struct Plan {
   TerrainPlan terrain;
   std::vector<PlacePlan> places;
   std::vector<ParkPlan> parks;
+  // Chase-camera distances of the cars, metres, by car number (from ../cars/car<N>.json beside
+  // the world plan; empty when those files are absent).
+  std::vector<float> cameraManual, cameraOrbit;
 };
 
-// Reads roads.json, terrain.json and places.json from `folder`; nullopt after logging errors.
+// Reads roads.json, terrain.json and places.json from `folder`, and the camera distances of the
+// car files beside it; nullopt after logging errors.
 std::optional<Plan> LoadPlan(const std::string& folder);
 
 }  // namespace rh::world

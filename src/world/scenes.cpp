@@ -73,10 +73,56 @@ ojson MainCamera(const Vec3& pos, const Vec3& euler, const Color& background, fl
   return cam;
 }
 
+// The interface canvas: scaled by the screen height from 1920 x 1080.
 ojson Canvas() {
   ojson c = Object("Canvas", Vec3(0));
   c["layer"] = 5;
+  c["components"].push_back(Component("Canvas", {{"referenceResolution", J(Vec2(1920, 1080))}, {"matchWidthOrHeight", 1}}));
   return c;
+}
+
+// A rectangle of the interface anchored at one point of its parent.
+ojson UiRect(const std::string& name, const Vec2& anchor, const Vec2& pivot, const Vec2& pos, const Vec2& size) {
+  ojson o = Object(name, Vec3(0));
+  o["layer"] = 5;
+  o["components"].push_back(Component("RectTransform", {{"anchorMin", J(anchor)},
+                                                         {"anchorMax", J(anchor)},
+                                                         {"pivot", J(pivot)},
+                                                         {"anchoredPosition", J(pos)},
+                                                         {"sizeDelta", J(size)}}));
+  return o;
+}
+
+// The money display of the town: a dark plate at the top, between the camera button column on
+// the left and the instruments in the middle, clear of every driving button.
+ojson MoneyDisplay() {
+  ojson plate = UiRect("MoneyPanel", Vec2(0.2f, 1), Vec2(0, 1), Vec2(0, -14), Vec2(330, 76));
+  plate["components"].push_back(Component("Image", {{"color", J(Color(0, 0, 0, 0.45f))}, {"raycastTarget", false}}));
+  ojson text = UiRect("TextMoney", Vec2(0.5f, 0.5f), Vec2(0.5f, 0.5f), Vec2(0), Vec2(310, 70));
+  text["components"].push_back(Component("Text", {{"text", ""},
+                                                  {"fontSize", 46},
+                                                  {"color", J(Color(0.55f, 1, 0.55f, 1))},
+                                                  {"alignment", 4},  // middle centre
+                                                  {"raycastTarget", false}}));
+  plate["children"].push_back(std::move(text));
+  return plate;
+}
+
+ojson Metres(const std::vector<float>& v) {
+  ojson a = ojson::array();
+  for (float d : v) a.push_back(Round3(d));
+  return a;
+}
+
+// The car templates of the three cars, as the spawner lists them.
+ojson CarTemplates() {
+  ojson a = ojson::array();
+  for (int i = 0; i < 3; ++i) a.push_back({{"template", "car" + std::to_string(i)}});
+  return a;
+}
+
+ojson Spawner(const std::string& camera) {
+  return Component("spawn", {{"cam", camera}, {"car", CarTemplates()}});
 }
 
 std::vector<std::string> LayerMaterials(const std::string& layerName) {
@@ -231,7 +277,7 @@ ojson Places(const World& w) {
 
 }  // namespace
 
-void AddTownScene(const World& w, Content& out) {
+void AddTownScene(const World& w, const CameraDistances& cams, Content& out) {
   ojson doc;
   ojson objs = ojson::array();
   objs.push_back(Sun(Vec3(50, 330, 0), 1.1f));
@@ -240,13 +286,32 @@ void AddTownScene(const World& w, Content& out) {
   Vec3 sp = start ? start->position : Vec3(0);
   float yaw = start ? start->yaw : 0;
   Vec3 back = Vec3(std::sin(yaw * kDeg2Rad), 0, std::cos(yaw * kDeg2Rad)) * -7.5f;
-  objs.push_back(MainCamera(sp + back + Vec3(0, 3.0f, 0), Vec3(12, yaw, 0), Color(0.62f, 0.76f, 0.92f, 1), 2500, true));
-  objs.push_back(Canvas());
+  ojson cam = MainCamera(sp + back + Vec3(0, 3.0f, 0), Vec3(12, yaw, 0), Color(0.62f, 0.76f, 0.92f, 1), 2500, true);
+  // The camera object carries the progress, the chase camera and the driver's controls.
+  cam["components"].push_back(Component("save_progress", ojson::object()));
+  cam["components"].push_back(Component("CamCar", {{"distanceByCarManual", Metres(cams.manual)},
+                                                   {"distanceByCarAuto", Metres(cams.orbit)},
+                                                   {"DefaultFOV", 60},
+                                                   {"LowPassFilterFactor", kTiltSmoothing},
+                                                   {"speedPlavnAuto", 1},
+                                                   {"speedPlavnManual", 1}}));
+  cam["components"].push_back(Component("control", {{"LowPassFilterFactor", kTiltSmoothing}}));
+  objs.push_back(std::move(cam));
+  ojson canvas = Canvas();
+  canvas["components"].push_back(Component("Money", {{"TextMoney", "Canvas/MoneyPanel/TextMoney"}}));
+  canvas["children"].push_back(MoneyDisplay());
+  objs.push_back(std::move(canvas));
   objs.push_back(WorldGeometry(w, out));
-  objs.push_back(Poles(w));
+  ojson poles = Poles(w);
+  // Every plain pole becomes a breakable one when the town starts.
+  poles["components"].push_back(Component("remake", {{"a", {{"template", "stolb_brok"}}}}));
+  objs.push_back(std::move(poles));
   objs.push_back(Barriers(w, out));
   objs.push_back(TrafficLights(w));
-  for (ojson& o : Places(w)) objs.push_back(std::move(o));
+  for (ojson& o : Places(w)) {
+    if (start && o["name"] == start->name) o["components"].push_back(Spawner("MainCamera"));
+    objs.push_back(std::move(o));
+  }
   doc["objects"] = std::move(objs);
   out.PutJson("scenes/scene2.json", doc);
 }
@@ -277,9 +342,13 @@ void AddGarageScene(Content& out) {
   fill["components"][0]["fields"]["shadows"] = false;
   objs.push_back(std::move(fill));
   // Where the car on display stands, and the orbit camera circling it from its pivot.
-  objs.push_back(Object("CarSpawn", Vec3(0, 0.12f, 0), Vec3(0, 150, 0)));
+  ojson carSpawn = Object("CarSpawn", Vec3(0, 0.12f, 0), Vec3(0, 150, 0));
+  carSpawn["components"].push_back(Spawner("CameraPivot/MainCamera"));
+  objs.push_back(std::move(carSpawn));
   ojson pivot = Object("CameraPivot", Vec3(0, 1.0f, 0));
-  pivot["children"].push_back(MainCamera(Vec3(0, 1.6f, -6.5f), Vec3(12, 0, 0), Color(0.1f, 0.1f, 0.12f, 1), 100, false));
+  ojson cam = MainCamera(Vec3(0, 1.6f, -6.5f), Vec3(12, 0, 0), Color(0.1f, 0.1f, 0.12f, 1), 100, false);
+  cam["components"].push_back(Component("save_progress", ojson::object()));
+  pivot["children"].push_back(std::move(cam));
   objs.push_back(std::move(pivot));
   objs.push_back(Canvas());
   out.PutJson("scenes/scene1.json", {{"objects", std::move(objs)}});
@@ -295,7 +364,8 @@ void AddStartScene(Content& out) {
 void AddPoleTemplate(Content& out) {
   ojson pole = Object("stolb_brok", Vec3(0));
   AddRenderer(pole, "meshes/stolb_pole.mesh", {"metal"}, true, false);
-  pole["components"].push_back(Component("Rigidbody", {{"mass", 150},
+  // On the scale of the car bodies (a tenth of their weight in kilograms).
+  pole["components"].push_back(Component("Rigidbody", {{"mass", 15},
                                                        {"drag", 0.05},
                                                        {"angularDrag", 0.2},
                                                        {"useGravity", true},
@@ -307,6 +377,8 @@ void AddPoleTemplate(Content& out) {
   ojson light = Object("light", Vec3(0, 7.62f, 1.55f));
   AddRenderer(light, "meshes/stolb_lamp.mesh", {"lamp"}, false, false);
   pole["children"].push_back(std::move(light));
+  // The lamp goes out when the pole is knocked off its joint.
+  pole["components"].push_back(Component("StolbBrok", {{"light", "./light"}}));
   out.PutJson("templates/stolb_brok.json", {{"template", std::move(pole)}});
 }
 

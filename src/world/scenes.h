@@ -8,9 +8,19 @@
 #include "world/content.h"
 #include "world/world.h"
 
+#include <vector>
+
 namespace rh::world {
 
-void AddTownScene(const World& w, Content& out);
+// Chase-camera distances per car number (metres): behind the car in the chase view, and from it
+// in the orbit view; from the car files, empty when there are none.
+struct CameraDistances {
+  std::vector<float> manual, orbit;
+};
+// Tilt smoothing of the steering and the camera roll.
+inline constexpr float kTiltSmoothing = 0.2f;
+
+void AddTownScene(const World& w, const CameraDistances& cams, Content& out);
 void AddGarageScene(Content& out);
 void AddStartScene(Content& out);
 void AddPoleTemplate(Content& out);

@@ -1,9 +1,14 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "game/game_module.h"
+#include "game/vehicle/spawn.h"
+#include "game/visuals/cam_car.h"
+#include "runtime/core/engine.h"
 #include "runtime/app/app.h"
 
 #include "runtime/core/game_object.h"
@@ -14,6 +19,7 @@
 #include "runtime/core/transform.h"
 #include "world/generator.h"
 #include "world/polyline.h"
+#include "world/tool/registry_check.h"
 #include "world_fixture.h"
 
 namespace rh::world {
@@ -59,12 +65,31 @@ TEST(WorldContent, SamePlanSameBytesAsTheBuildWrote) {
 
 TEST(WorldContent, TheThreeScenesAndThePoleTemplateLoadWithoutErrors) {
   Paths::SetContent(RH_TEST_CONTENT_DIR);
-  InstallRuntime(true);  // every engine component type the scenes hold
+  InstallRuntime(true);
+  // The game's registry and templates, as the game has them before its first scene.
+  AppOptions options;
+  options.headless = true;
+  ASSERT_TRUE(game::InstallGame(options));
+  std::string data = ::testing::TempDir() + "/world_scene_loads";
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  Paths::SetData(data);
+  // Start, garage, town in turn, as a player reaches them: each scene works from its file alone.
   for (int index : {0, 1, 2}) {
     SCOPED_TRACE("scene " + std::to_string(index));
     LogCapture log;
     EXPECT_TRUE(SceneManager::LoadNow(index));
     EXPECT_GT(Scene::Current().objectCount(), 1u);
+    for (int f = 0; f < 5; ++f) Engine::RunFrame(1.0f / 60);
+    auto* spawner = GameObject::FindObjectOfType<game::spawn>();
+    EXPECT_EQ(spawner != nullptr, index != 0);
+    if (spawner) {
+      EXPECT_NE(spawner->lastcar.get(), nullptr) << "the car should stand in the scene";
+    }
+    if (index == 2) {
+      ASSERT_NE(game::CamCar::Instance.get(), nullptr);
+      EXPECT_EQ(game::CamCar::Instance->car.get(), spawner->lastcar.get());
+    }
     for (const LogLine& l : log.Lines()) {
       EXPECT_NE(l.level, LogLevel::Error) << l.text;
       EXPECT_NE(l.level, LogLevel::Warning) << l.text;
@@ -190,6 +215,24 @@ TEST(WorldContent, TerrainStaysUnderEveryRoadAndTheWorldFitsTheMinimap) {
     mesh->Bounds(&mn, &mx);
     EXPECT_TRUE(mn.x >= lo.x && mn.z >= lo.y && mx.x <= hi.x && mx.z <= hi.y) << m;
   }
+}
+
+// The generator refuses to write a component type or field that the game's registry lacks.
+TEST(WorldContent, ComponentsAreCheckedAgainstTheGameRegistry) {
+  game::RegisterGameComponents();
+  EXPECT_TRUE(CheckComponents(Generated()).empty());
+  Content bad;
+  bad.PutJson("scenes/scene9.json",
+              {{"objects",
+                {{{"name", "A"},
+                  {"components", {{{"type", "spawn"}, {"fields", {{"cam", "A"}, {"camera", "A"}}}}}},
+                  {"children", {{{"name", "B"}, {"components", {{{"type", "NoSuchThing"}}}}}}}}}}});
+  bad.PutJson("templates/t.json", {{"template", {{"name", "T"}, {"components", {{{"type", "Money"}, {"fields", {{"money", 1}}}}}}}}});
+  auto problems = CheckComponents(bad);
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_NE(problems[0].find("spawn has no field \"camera\""), std::string::npos) << problems[0];
+  EXPECT_NE(problems[1].find("/objects/0/children/0/components/0: unknown component type \"NoSuchThing\""), std::string::npos) << problems[1];
+  EXPECT_NE(problems[2].find("templates/t.json: /template/components/0: Money has no field \"money\""), std::string::npos) << problems[2];
 }
 
 }  // namespace

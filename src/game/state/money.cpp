@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/state/save_progress.h"
+#include "runtime/app/telemetry.h"
 #include "runtime/core/text_format.h"
 
 namespace rh::game {
@@ -23,6 +24,9 @@ std::string Money::MoneyText(float money) {
 
 void Money::Start() { klvmoney = save_progress::money; }
 
-void Money::Update() { TextMoney = MoneyText(klvmoney); }
+void Money::Update() {
+  if (TextMoney) TextMoney->text = MoneyText(klvmoney);
+  Telemetry::Set("money", klvmoney);
+}
 
 }  // namespace rh::game

@@ -4,11 +4,13 @@
 // klvmoney is what the player has now, in dollars: lowered by refuelling, repairs and the
 // emergency call, raised by deliveries, and copied into save_progress::money by each save. It
 // has no lower bound. The Money component of the town's interface takes the saved money when it
-// starts and shows the whole dollars every frame ("30000$", "149$", "-20$").
+// starts and shows the whole dollars every frame ("30000$", "149$", "-20$") in its text element.
 #include <cstdint>
 #include <string>
 
 #include "runtime/core/component.h"
+#include "runtime/core/object.h"
+#include "runtime/gui/graphic.h"
 
 namespace rh::game {
 
@@ -17,14 +19,15 @@ class Money : public Behaviour<Money> {
   // 100000 at process start; every Money component sets it to save_progress::money on start.
   static inline float klvmoney = 100000;
 
-  // What the display shows now; the interface's text element TextMoney takes it each frame.
-  std::string TextMoney;
+  // The interface's text element that shows the money (set in the scene).
+  Ref<Text> TextMoney;
 
   // The whole part of `money` (toward zero) followed by "$".
   static std::string MoneyText(float money);
 
   void Start() override;
   void Update() override;
+  const char* TypeName() const override { return "Money"; }
 };
 
 }  // namespace rh::game

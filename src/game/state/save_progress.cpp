@@ -8,6 +8,7 @@
 #include "game/state/money.h"
 #include "game/state/selected_car.h"
 #include "game/state/text_lines.h"
+#include "runtime/app/telemetry.h"
 #include "runtime/core/files.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
@@ -281,8 +282,9 @@ void save_progress::Save() {
     Log::Error("Selected car " + std::to_string(car_number) +
                " does not exist; the saved car, fuel and health are kept");
   }
-  WriteVariablesInFile();
+  bool written = WriteVariablesInFile();
   time_auto_save = 0;
+  Telemetry::Event("progress_saved", {{"written", written}, {"car", car != nullptr}});
 }
 
 std::string save_progress::FileText() {

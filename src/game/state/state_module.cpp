@@ -10,7 +10,7 @@ namespace rh::game {
 
 void RegisterStateComponents() {
   ComponentRegistry::Register<save_progress>("save_progress");
-  ComponentRegistry::Register<Money>("Money");
+  ComponentRegistry::Register<Money>("Money").Field("TextMoney", &Money::TextMoney);
 }
 
 void ResetStateForTests() {

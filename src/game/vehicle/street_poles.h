@@ -17,8 +17,14 @@ class remake : public Behaviour<remake> {
 class StolbBrok : public Behaviour<StolbBrok> {
  public:
   Ref<GameObject> light;  // the pole's lamp
+  // Reports "pole_broken" (telemetry) and takes the lamp away.
   void OnJointBreak(float breakForce) override;
+  // Once a broken pole leans more than 60 degrees, reports "pole_fallen".
+  void Update() override;
   const char* TypeName() const override { return "StolbBrok"; }
+
+ private:
+  bool broken_ = false, fallen_ = false;
 };
 
 }  // namespace rh::game

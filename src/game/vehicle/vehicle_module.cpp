@@ -8,7 +8,6 @@
 
 #ifdef RH_VEHICLE_COMPONENTS
 #include "game/vehicle/car_templates.h"
-#include "game/vehicle/town_setup.h"
 #include "game/vehicle/vehicle_components.h"
 #endif
 
@@ -40,7 +39,6 @@ bool InstallVehicle(const AppOptions& options) {
 #ifdef RH_VEHICLE_COMPONENTS
   RegisterVehicleComponents();
   for (int i = 0; i < kCarCount; ++i) BuildCarTemplate(i, Loaded()[static_cast<size_t>(i)], options.headless);
-  InstallTownSetup();
 #else
   Log::Info("vehicle: built without physics or renderer; no car templates");
 #endif

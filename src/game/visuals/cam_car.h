@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/state/live_values.h"
 #include "game/vehicle/car_links.h"
 #include "runtime/core/component.h"
 #include "runtime/core/math.h"
@@ -25,7 +26,7 @@ class GameObject;
 
 namespace rh::game {
 
-class CamCar : public Behaviour<CamCar>, public camera_view, public car_follower {
+class CamCar : public Behaviour<CamCar>, public camera_view, public car_follower, public progress_camera {
  public:
   // --- fields ---
   static inline Ref<CamCar> Instance;
@@ -51,6 +52,8 @@ class CamCar : public Behaviour<CamCar>, public camera_view, public car_follower
   // --- car_follower ---
   void FollowCar(GameObject* carRoot) override { car = carRoot; }
   GameObject* FollowedCar() const override { return car.get(); }
+  // --- progress_camera: the save copies this car's pose, fuel and health ---
+  GameObject* ProgressCar() const override { return car.get(); }
 
   // --- callbacks ---
   void Start() override;

@@ -15,8 +15,7 @@
 
 namespace rh::game {
 
-bool InstallVisuals(const AppOptions& options) {
-  (void)options;
+void RegisterVisualsComponents() {
 #ifdef RH_VISUALS_CAMCAR
   ComponentRegistry::Register<CamCar>("CamCar")
       .Field("car", &CamCar::car)
@@ -50,7 +49,13 @@ bool InstallVisuals(const AppOptions& options) {
       .Field("markWidth", &skid::markWidth)
       .Field("center_smezchenie", &skid::center_smezchenie)
       .Field("skidMaterial", &skid::skidMaterialPaths);
+#endif
+}
 
+bool InstallVisuals(const AppOptions& options) {
+  (void)options;
+  RegisterVisualsComponents();
+#ifdef RH_VISUALS_SKID
   // Car templates built before the skid type existed get their wheel effects now.
   for (int i = 0; i < kCarCount; ++i) {
     const std::string name = "car" + std::to_string(i);

@@ -3,6 +3,8 @@
 #include "runtime/app/app.h"
 
 namespace rh::game {
+// Registers the component types alone (the world generator checks its scenes against them).
+void RegisterVisualsComponents();
 // Returns true; idempotent (call again after Engine::ResetForTests()).
 bool InstallVisuals(const AppOptions& options);
 }  // namespace rh::game

@@ -573,7 +573,11 @@ void PhysicsWorld::CheckJoints(float step) {
     btVector3 tq = j->feedback.m_appliedTorqueBodyA - arm.cross(f);
     fj->currentForce_ = f.length();
     fj->currentTorque_ = tq.length();
-    bool breaks = fj->currentForce_ > fj->breakForce || fj->currentTorque_ > fj->breakTorque;
+    // The solver itself lets go of a joint whose impulse reaches breakForce within the step, so a
+    // breaking joint never carries more than that (a pole gives way instead of stopping a car dead).
+    const bool gaveWay = !j->constraint->isEnabled();
+    if (gaveWay) fj->currentForce_ = std::max(fj->currentForce_, fj->breakForce);
+    bool breaks = gaveWay || fj->currentForce_ > fj->breakForce || fj->currentTorque_ > fj->breakTorque;
     if (!breaks) continue;
     fj->broken_ = true;
     if (j->a) j->a->body->activate(true);
@@ -799,6 +803,11 @@ void PhysicsWorld::Simulate(float step) {
     else
       StepWheels(b.get(), step);
   }
+  for (auto& j : joints_)
+    if (j->constraint && !j->joint->broken()) {
+      const float f = j->joint->breakForce;
+      j->constraint->setBreakingImpulseThreshold(std::isfinite(f) ? f * step : SIMD_INFINITY);
+    }
   world_->stepSimulation(step, 0, step);
   CheckJoints(step);
   WriteBack();

@@ -192,13 +192,16 @@ TEST_F(ProgressLiveTest, MoneyDisplayShowsWholeDollarsTowardZero) {
 TEST_F(ProgressLiveTest, MoneyDisplayTakesTheSavedMoneyWhenItStarts) {
   GameObject::Create("Main Camera")->AddComponent<save_progress>();
   EXPECT_EQ(Money::klvmoney, 100000);  // before any display has started
-  auto* money = GameObject::Create("Canvas")->AddComponent<Money>();
+  GameObject* canvas = GameObject::Create("Canvas");
+  auto* money = canvas->AddComponent<Money>();
+  auto* text = GameObject::Create("TextMoney")->AddComponent<Text>();
+  money->TextMoney = text;
   Engine::RunFrame(0.02f);
   EXPECT_EQ(Money::klvmoney, 30000);
-  EXPECT_EQ(money->TextMoney, "30000$");
+  EXPECT_EQ(text->text, "30000$");
   Money::klvmoney -= 150.5f;
   Engine::RunFrame(0.02f);
-  EXPECT_EQ(money->TextMoney, "29849$");
+  EXPECT_EQ(text->text, "29849$");
 }
 
 TEST_F(ProgressLiveTest, StartCarAcceptsOnlyExistingCars) {

@@ -156,7 +156,7 @@ TEST_P(Joints, FixedJointBreaksAboveItsForceOnly) {
   Seconds(1);
   if (GetParam().breaks) {
     ASSERT_EQ(log->breaks.size(), 1u);
-    EXPECT_GT(log->breaks[0], breakForce);
+    EXPECT_GE(log->breaks[0], breakForce);
     EXPECT_LT(pole->transform().position().y, 1);  // fell
     EXPECT_EQ(pole->GetComponent<FixedJoint>(), nullptr);  // the joint is gone
   } else {
