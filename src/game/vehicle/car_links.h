@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/state/options.h"  // steering_option, the options menu's steering mode
 #include "runtime/core/math.h"
 
 namespace rh {
@@ -44,11 +45,6 @@ class car_follower {
 struct tyre_slip {
   float currentFrictionValue = 0;  // |forward slip|
   float currentSidewaysValue = 0;  // |sideways slip|
-};
-
-// Steering mode of the options: 0 buttons, 1 tilt (accelerometer).
-struct steering_option {
-  static inline int32_t rulen = 0;
 };
 
 // 1 while the pause menu is open (game time stands still then).
