@@ -33,6 +33,27 @@
 #include "game/visuals/visuals_module.h"
 #define RH_HAVE_VISUALS 1
 #endif
+#if __has_include("game/cargo/cargo_module.h")
+#include "game/cargo/cargo_module.h"
+#define RH_HAVE_CARGO 1
+#endif
+#if __has_include("game/navigation/navigation_module.h")
+#include "game/navigation/navigation_module.h"
+#define RH_HAVE_NAVIGATION 1
+#endif
+#if __has_include("game/traffic/traffic_module.h")
+#include "game/traffic/traffic_module.h"
+#define RH_HAVE_TRAFFIC 1
+#endif
+#if __has_include("game/environment/environment_module.h")
+#include "game/environment/environment_module.h"
+#define RH_HAVE_ENVIRONMENT 1
+#endif
+#if __has_include("game/ui/ui_module.h")
+#include "game/ui/ui_module.h"
+#define RH_HAVE_UI 1
+#endif
+// Each of these offers Register<Folder>Components() and bool Install<Folder>(const AppOptions&).
 
 namespace rh::game {
 
@@ -58,6 +79,21 @@ void RegisterGameComponents() {
 #ifdef RH_HAVE_VISUALS
   RegisterVisualsComponents();
 #endif
+#ifdef RH_HAVE_CARGO
+  RegisterCargoComponents();
+#endif
+#ifdef RH_HAVE_NAVIGATION
+  RegisterNavigationComponents();
+#endif
+#ifdef RH_HAVE_TRAFFIC
+  RegisterTrafficComponents();
+#endif
+#ifdef RH_HAVE_ENVIRONMENT
+  RegisterEnvironmentComponents();
+#endif
+#ifdef RH_HAVE_UI
+  RegisterUiComponents();
+#endif
 }
 
 bool InstallGame(const AppOptions& options) {
@@ -71,6 +107,21 @@ bool InstallGame(const AppOptions& options) {
 #endif
 #ifdef RH_HAVE_VISUALS
   ok = InstallVisuals(options) && ok;
+#endif
+#ifdef RH_HAVE_CARGO
+  ok = InstallCargo(options) && ok;
+#endif
+#ifdef RH_HAVE_NAVIGATION
+  ok = InstallNavigation(options) && ok;
+#endif
+#ifdef RH_HAVE_TRAFFIC
+  ok = InstallTraffic(options) && ok;
+#endif
+#ifdef RH_HAVE_ENVIRONMENT
+  ok = InstallEnvironment(options) && ok;
+#endif
+#ifdef RH_HAVE_UI
+  ok = InstallUi(options) && ok;
 #endif
   (void)options;
   return ok;

@@ -5,10 +5,9 @@
 #include <map>
 
 #include "world/polyline.h"
+#include "world/scene_parts.h"
 
 namespace rh::world {
-
-namespace {
 
 ojson Component(const std::string& type, ojson fields) {
   ojson c;
@@ -17,7 +16,7 @@ ojson Component(const std::string& type, ojson fields) {
   return c;
 }
 
-ojson Object(const std::string& name, const Vec3& pos, const Vec3& euler = Vec3(0)) {
+ojson Object(const std::string& name, const Vec3& pos, const Vec3& euler) {
   ojson o;
   o["name"] = name;
   o["position"] = J(pos);
@@ -108,6 +107,28 @@ ojson MoneyDisplay() {
   return plate;
 }
 
+ojson* FindObject(ojson& objects, const std::string& path) {
+  ojson* list = &objects;
+  ojson* found = nullptr;
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t slash = path.find('/', from);
+    std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    found = nullptr;
+    for (ojson& o : *list) {
+      if (o.value("name", std::string()) == name) {
+        found = &o;
+        break;
+      }
+    }
+    if (!found || slash == std::string::npos) return found;
+    if (!found->contains("children")) (*found)["children"] = ojson::array();
+    list = &(*found)["children"];
+    from = slash + 1;
+  }
+  return found;
+}
+
 ojson Metres(const std::vector<float>& v) {
   ojson a = ojson::array();
   for (float d : v) a.push_back(Round3(d));
@@ -124,6 +145,8 @@ ojson CarTemplates() {
 ojson Spawner(const std::string& camera) {
   return Component("spawn", {{"cam", camera}, {"car", CarTemplates()}});
 }
+
+namespace {
 
 std::vector<std::string> LayerMaterials(const std::string& layerName) {
   if (layerName == layer::kRoad) return {"asphalt01"};
@@ -277,9 +300,8 @@ ojson Places(const World& w) {
 
 }  // namespace
 
-void AddTownScene(const World& w, const CameraDistances& cams, Content& out) {
-  ojson doc;
-  ojson objs = ojson::array();
+void AddTownScene(const World& w, const CameraDistances& cams, SceneDocs& scenes, Content& out) {
+  ojson& objs = scenes.town;
   objs.push_back(Sun(Vec3(50, 330, 0), 1.1f));
   const Place* start = nullptr;
   for (const Place& p : w.places) start = p.kind == "start" ? &p : start;
@@ -312,12 +334,10 @@ void AddTownScene(const World& w, const CameraDistances& cams, Content& out) {
     if (start && o["name"] == start->name) o["components"].push_back(Spawner("MainCamera"));
     objs.push_back(std::move(o));
   }
-  doc["objects"] = std::move(objs);
-  out.PutJson("scenes/scene2.json", doc);
 }
 
-void AddGarageScene(Content& out) {
-  ojson objs = ojson::array();
+void AddGarageScene(SceneDocs& scenes) {
+  ojson& objs = scenes.garage;
   ojson room = Object("GarageRoom", Vec3(0));
   AddRenderer(room, "meshes/garage_room.mesh", {"garage_floor", "garage_wall", "garage_ceiling"}, false, true);
   room["components"].push_back(Component("BoxCollider", {{"center", J(Vec3(0, -0.5f, 0))}, {"size", J(Vec3(20, 1, 16))}}));
@@ -351,14 +371,17 @@ void AddGarageScene(Content& out) {
   pivot["children"].push_back(std::move(cam));
   objs.push_back(std::move(pivot));
   objs.push_back(Canvas());
-  out.PutJson("scenes/scene1.json", {{"objects", std::move(objs)}});
 }
 
-void AddStartScene(Content& out) {
-  ojson objs = ojson::array();
-  objs.push_back(MainCamera(Vec3(0, 1, -10), Vec3(0), Color(0, 0, 0, 1), 100, false));
-  objs.push_back(Canvas());
-  out.PutJson("scenes/scene0.json", {{"objects", std::move(objs)}});
+void AddStartScene(SceneDocs& scenes) {
+  scenes.start.push_back(MainCamera(Vec3(0, 1, -10), Vec3(0), Color(0, 0, 0, 1), 100, false));
+  scenes.start.push_back(Canvas());
+}
+
+void WriteScenes(SceneDocs& scenes, Content& out) {
+  out.PutJson("scenes/scene0.json", {{"objects", std::move(scenes.start)}});
+  out.PutJson("scenes/scene1.json", {{"objects", std::move(scenes.garage)}});
+  out.PutJson("scenes/scene2.json", {{"objects", std::move(scenes.town)}});
 }
 
 void AddPoleTemplate(Content& out) {

@@ -6,6 +6,7 @@
 // rails tagged "barier", traffic-light heads, and the places). Also the breakable pole template
 // "stolb_brok" and "world/places.json".
 #include "world/content.h"
+#include "world/json_out.h"
 #include "world/world.h"
 
 #include <vector>
@@ -20,9 +21,27 @@ struct CameraDistances {
 // Tilt smoothing of the steering and the camera roll.
 inline constexpr float kTiltSmoothing = 0.2f;
 
-void AddTownScene(const World& w, const CameraDistances& cams, Content& out);
-void AddGarageScene(Content& out);
-void AddStartScene(Content& out);
+// The three scenes' object lists while the generator builds them: the base scenes first, then
+// each subsystem adds its objects and components in a file of its own (scene_<subsystem>.cpp),
+// then they are written as scenes/scene0.json to scene2.json.
+struct SceneDocs {
+  ojson start = ojson::array();
+  ojson garage = ojson::array();
+  ojson town = ojson::array();
+};
+
+void AddTownScene(const World& w, const CameraDistances& cams, SceneDocs& scenes, Content& out);
+void AddGarageScene(SceneDocs& scenes);
+void AddStartScene(SceneDocs& scenes);
+void WriteScenes(SceneDocs& scenes, Content& out);
+
+// What each subsystem adds to the scenes and templates (one file each, so they grow apart).
+void AddCargoScenes(const World& w, SceneDocs& scenes, Content& out);        // warehouses, orders, fuel, repair, minimap
+void AddTrafficScenes(const World& w, SceneDocs& scenes, Content& out);      // lane waypoints, traffic cars, lights
+void AddEnvironmentScenes(const World& w, SceneDocs& scenes, Content& out);  // sky, day and night, water, reflections
+void AddMenuScenes(const World& w, SceneDocs& scenes, Content& out);         // start screen, garage menu, pause menu
+void AddPaintScenes(const World& w, SceneDocs& scenes, Content& out);        // garage paint, orbit camera, mirrors
+void AddNetworkScenes(const World& w, SceneDocs& scenes, Content& out);      // network play
 void AddPoleTemplate(Content& out);
 // "world/places.json": { "version": 1, "towns": [...], "places": [ { "name", "kind"
 // (warehouseWindow | fuel | repair | repairStation | garage | start), "town", "townIndex",

@@ -1,0 +1,13 @@
+// What the cargo subsystem adds to the generated scenes.
+#include "world/scene_parts.h"
+#include "world/scenes.h"
+
+namespace rh::world {
+
+void AddCargoScenes(const World& w, SceneDocs& scenes, Content& out) {
+  (void)w;
+  (void)scenes;
+  (void)out;
+}
+
+}  // namespace rh::world

@@ -1,0 +1,13 @@
+// What the environment subsystem adds to the generated scenes.
+#include "world/scene_parts.h"
+#include "world/scenes.h"
+
+namespace rh::world {
+
+void AddEnvironmentScenes(const World& w, SceneDocs& scenes, Content& out) {
+  (void)w;
+  (void)scenes;
+  (void)out;
+}
+
+}  // namespace rh::world
