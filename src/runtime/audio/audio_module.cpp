@@ -3,8 +3,13 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "runtime/audio/audio_device.h"
 #include "runtime/audio/audio_listener.h"
@@ -22,17 +27,52 @@ namespace {
 ALCdevice* gDevice = nullptr;
 ALCcontext* gContext = nullptr;
 
+// OpenAL Soft and the sound servers behind it (ALSA, PulseAudio) write their own error lines to
+// stderr when there is no device; while the device opens, stderr goes nowhere, and the game says
+// in one line of its own what happened. ALSOFT_LOGLEVEL set by a developer still wins.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 void OpenDevice() {
   if (gDevice) return;
-  gDevice = alcOpenDevice(nullptr);
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+  {
+    QuietStderr quiet;
+    gDevice = alcOpenDevice(nullptr);
+    if (gDevice) {
+      gContext = alcCreateContext(gDevice, nullptr);
+      if (gContext && !alcMakeContextCurrent(gContext)) {
+        alcDestroyContext(gContext);
+        gContext = nullptr;
+      }
+    }
+  }
   if (!gDevice) {
     Log::Info("No sound device: the game plays silently");
     return;
   }
-  gContext = alcCreateContext(gDevice, nullptr);
-  if (!gContext || !alcMakeContextCurrent(gContext)) {
+  if (!gContext) {
     Log::Info("The sound device could not start: the game plays silently");
-    if (gContext) alcDestroyContext(gContext);
     alcCloseDevice(gDevice);
     gDevice = nullptr;
     gContext = nullptr;
