@@ -53,10 +53,12 @@ inline void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// roadhaul --headless <args> with its telemetry and log in `dir` (a run name keeps several apart).
-inline Outcome Play(const fs::path& dir, const std::string& args, const std::string& name = "run") {
+// roadhaul --headless <args> (or in a window) with its telemetry and log in `dir` (a run name
+// keeps several apart).
+inline Outcome Play(const fs::path& dir, const std::string& args, const std::string& name = "run",
+                    bool headless = true) {
   fs::path telemetry = dir / (name + ".jsonl"), log = dir / (name + ".log");
-  std::string cmd = std::string("\"") + RH_ROADHAUL + "\" --headless " + args + " --telemetry \"" +
+  std::string cmd = std::string("\"") + RH_ROADHAUL + "\"" + (headless ? " --headless " : " ") + args + " --telemetry \"" +
                     telemetry.string() + "\" > \"" + log.string() + "\" 2>&1";
   Outcome r;
   r.status = std::system(cmd.c_str());

@@ -17,6 +17,7 @@
 #define RH_HAVE_INPUT 1
 #endif
 #if __has_include("runtime/input/input_script.h")
+#include "runtime/input/input_recorder.h"
 #include "runtime/input/input_script.h"
 #define RH_HAVE_INPUT_SCRIPT 1
 #endif
@@ -51,7 +52,8 @@ std::string AppUsage() {
          "  --car N             car for a direct start of the town (0, 1 or 2)\n"
          "  --frames N          stop after N frames\n"
          "  --seconds S         stop after S seconds (headless: of frame time)\n"
-         "  --input FILE        play scripted input from a JSON timeline\n"
+         "  --input FILE        play scripted input from a JSON timeline (or a recording)\n"
+         "  --record-input FILE write this run's input and frame steps as a replayable script\n"
          "  --telemetry FILE    write telemetry as JSON lines\n"
          "  --telemetry-rate HZ at most this many telemetry lines a second\n"
          "  --gui-dump          telemetry records of every GUI pass that changed: each element\n"
@@ -144,7 +146,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
       }
       o.width = static_cast<int>(w);
       o.height = static_cast<int>(h);
-    } else if (a == "--input" || a == "--telemetry" || a == "--screenshot" || a == "--data-dir" ||
+    } else if (a == "--input" || a == "--record-input" || a == "--telemetry" || a == "--screenshot" || a == "--data-dir" ||
                a == "--content") {
       if (!(v = need(i, a))) return std::nullopt;
       if (v->empty()) {
@@ -152,6 +154,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         return std::nullopt;
       }
       if (a == "--input") o.inputScript = *v;
+      else if (a == "--record-input") o.recordInput = *v;
       else if (a == "--telemetry") o.telemetry = *v;
       else if (a == "--screenshot") o.screenshot = *v;
       else if (a == "--data-dir") o.dataDir = *v;
@@ -196,12 +199,37 @@ void InstallRuntime(bool headless) {
 }
 
 bool StartScriptedInput(const AppOptions& o) {
-  if (o.inputScript.empty()) return true;
 #ifdef RH_HAVE_INPUT_SCRIPT
-  return StartInputScript(o.inputScript);
+  if (!o.recordInput.empty()) input_recorder::Start(o.recordInput, Screen::width(), Screen::height());
+  if (o.inputScript.empty()) return true;
+  if (!StartInputScript(o.inputScript)) return false;
+  if (auto screen = InputScriptScreen(); screen && o.headless) Screen::SetSize(screen->first, screen->second);
+  return true;
 #else
+  if (o.inputScript.empty() && o.recordInput.empty()) return true;
   Log::Error("Scripted input is not available in this build");
   return false;
+#endif
+}
+
+std::optional<float> FrameStep(long n, float fallback) {
+  float dt = fallback;
+#ifdef RH_HAVE_INPUT_SCRIPT
+  if (const std::vector<float>* steps = InputScriptFrameTimes()) {
+    if (n < 0 || n >= static_cast<long>(steps->size())) return std::nullopt;
+    dt = (*steps)[static_cast<size_t>(n)];
+  }
+  input_recorder::Frame(dt);
+#endif
+  (void)n;
+  return dt;
+}
+
+bool FinishRecording() {
+#ifdef RH_HAVE_INPUT_SCRIPT
+  return input_recorder::Finish();
+#else
+  return true;
 #endif
 }
 

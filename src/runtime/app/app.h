@@ -13,6 +13,7 @@ struct AppOptions {
   std::optional<long> frames;     // stop after this many frames
   std::optional<double> seconds;  // ... or after this much real (or headless) time
   std::string inputScript;        // timeline of scripted input (JSON)
+  std::string recordInput;        // the run's input and frame steps written here as a script
   std::string telemetry;          // JSON lines written here
   double telemetryRate = 0;       // frame lines per second (0: every frame)
   bool guiDump = false;           // "gui" telemetry records of what each GUI pass showed
@@ -37,8 +38,14 @@ std::string AppUsage();
 void PrepareApp(const AppOptions& options);
 // Adds the engine systems (input, physics, renderer, sound, GUI) and registers their components.
 void InstallRuntime(bool headless);
-// Starts the scripted input of --input; false (with an error line) if it cannot be read.
+// Starts the scripted input of --input (a recording also sets its screen size in headless runs)
+// and the recording of --record-input; false (with an error line) if the script cannot be read.
 bool StartScriptedInput(const AppOptions& options);
+// The time step of frame `n` (from 0): a recording's own step when the script has them (none
+// after its last frame: the run ends there), else `fallback`. Also records the step.
+std::optional<float> FrameStep(long n, float fallback);
+// Writes the --record-input file, if any; false if it could not be written.
+bool FinishRecording();
 
 // The loops return the process exit status.
 int RunHeadless(const AppOptions& options);

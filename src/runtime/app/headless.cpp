@@ -1,4 +1,5 @@
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "runtime/app/app.h"
@@ -20,7 +21,9 @@ int RunHeadless(const AppOptions& o) {
   while (!Engine::QuitRequested()) {
     if (o.frames && frames >= *o.frames) break;
     if (o.seconds && elapsed >= *o.seconds - 1e-9) break;
-    float dt = o.headlessFrameSeconds;
+    std::optional<float> step = FrameStep(frames, o.headlessFrameSeconds);
+    if (!step) break;  // the recording being replayed has no more frames
+    float dt = *step;
     if (o.realtime) {
       // Frames follow the wall clock so that several processes share one time line.
       auto next = last + std::chrono::duration_cast<Clock::duration>(frame);
@@ -34,9 +37,10 @@ int RunHeadless(const AppOptions& o) {
     ++frames;
     elapsed += dt;
   }
+  bool recorded = FinishRecording();
   Engine::Shutdown();
   Telemetry::Close();
-  return 0;
+  return recorded ? 0 : 1;
 }
 
 }  // namespace rh

@@ -90,6 +90,9 @@ int RunWindow(const AppOptions& o) {
       vsync = QualitySettings::vSync();
       SDL_GL_SetSwapInterval(vsync ? 1 : 0);
     }
+    std::optional<float> step = FrameStep(frames, dt);
+    if (!step) break;  // the recording being replayed has no more frames
+    dt = *step;
     Engine::RunFrame(dt);
     Telemetry::EndFrame();
     ++frames;
@@ -111,9 +114,10 @@ int RunWindow(const AppOptions& o) {
     dt = static_cast<float>(std::min(1.0, std::chrono::duration<double>(now - last).count()));
     last = now;
   }
+  bool recorded = FinishRecording();
   Engine::Shutdown();
   Telemetry::Close();
-  return 0;
+  return recorded ? 0 : 1;
 }
 
 }  // namespace rh

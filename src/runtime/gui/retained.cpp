@@ -575,10 +575,20 @@ std::optional<Vec2> Locate(const std::string& name) {
     Vec3 p = best->localToScreen() * Vec3(r.x + r.width * 0.5f, r.y + r.height * 0.5f, 1);
     return Vec2(p.x, p.y);
   }
-  for (const GuiElement& e : GuiDump::LastPass())
-    if (e.object.empty() && e.kind == "button" && e.text == name)
-      return Vec2(e.rect.x + e.rect.width * 0.5f,
-                  static_cast<float>(Screen::height()) - (e.rect.y + e.rect.height * 0.5f));
+  // Then the immediate-mode pass: a button with that text, else a labelled box (the on-screen
+  // driving controls are boxes that read the touches themselves).
+  const GuiElement* hit = nullptr;
+  for (const GuiElement& e : GuiDump::LastPass()) {
+    if (!e.object.empty() || e.text != name) continue;
+    if (e.kind == "button") {
+      hit = &e;
+      break;
+    }
+    if (e.kind == "box" && !hit) hit = &e;
+  }
+  if (hit)
+    return Vec2(hit->rect.x + hit->rect.width * 0.5f,
+                static_cast<float>(Screen::height()) - (hit->rect.y + hit->rect.height * 0.5f));
   return std::nullopt;
 }
 

@@ -52,7 +52,7 @@ struct State {
   Vec2 pendingScroll{0};
   std::string pendingText;
   Vec3 pendingAccel{0};
-  bool pendingPad = false;
+  bool pendingPad = false, virtualPad = false;
   std::array<float, kPadAxes> pendingAxis{};
   // Ends of touches that began in the same input frame; they end one frame later.
   std::vector<TouchEv> deferredEnds;
@@ -61,6 +61,47 @@ struct State {
 State& S() {
   static State s;
   return s;
+}
+
+std::function<void(nlohmann::ordered_json)>& Recorder() {
+  static std::function<void(nlohmann::ordered_json)> r;
+  return r;
+}
+
+const char* const kPadButtonNames[] = {"A", "B", "X", "Y", "Back", "Guide", "Start", "LeftStick",
+                                       "RightStick", "LeftShoulder", "RightShoulder", "DpadUp",
+                                       "DpadDown", "DpadLeft", "DpadRight"};
+const char* const kPadAxisNames[] = {"LeftX", "LeftY", "RightX", "RightY", "LeftTrigger",
+                                     "RightTrigger"};
+const char* const kTouchEvents[] = {"began", "moved", "ended", "canceled"};
+static_assert(std::size(kPadButtonNames) == static_cast<size_t>(GamepadButton::Count));
+static_assert(std::size(kPadAxisNames) == static_cast<size_t>(GamepadAxis::Count));
+
+// The queued changes of one Commit as input-script events (the recorder's view of a frame).
+void RecordCommit(const State& s) {
+  auto& sink = Recorder();
+  using J = nlohmann::ordered_json;
+  for (const Event& ev : s.queue) {
+    if (auto* k = std::get_if<KeyEv>(&ev)) {
+      sink(J{{"key", KeyName(k->key)}, {"down", k->down}});
+    } else if (auto* t = std::get_if<TouchEv>(&ev)) {
+      sink(J{{"touch_event", kTouchEvents[t->kind]}, {"finger", t->id}, {"at", {t->pos.x, t->pos.y}}});
+    } else if (auto* m = std::get_if<MouseEv>(&ev)) {
+      sink(J{{"mouse", m->button}, {"down", m->down}});
+    } else if (auto* mv = std::get_if<MoveEv>(&ev)) {
+      sink(J{{"mouse_at", {mv->pos.x, mv->pos.y}}});
+    } else if (auto* p = std::get_if<PadEv>(&ev)) {
+      sink(J{{"button", kPadButtonNames[p->button]}, {"down", p->down}});
+    }
+  }
+  if (s.pendingScroll != Vec2(0)) sink(J{{"scroll", {s.pendingScroll.x, s.pendingScroll.y}}});
+  if (!s.pendingText.empty()) sink(J{{"text", s.pendingText}});
+  if (s.pendingAccel != s.accel) sink(J{{"tilt", {s.pendingAccel.x, s.pendingAccel.y, s.pendingAccel.z}}});
+  bool pad = s.pendingPad || s.virtualPad;
+  if (pad != s.pad) sink(J{{"gamepad", pad}});
+  for (int a = 0; a < kPadAxes; ++a)
+    if (s.pendingAxis[a] != s.padAxis[a])
+      sink(J{{"axis", kPadAxisNames[a]}, {"value", s.pendingAxis[a]}});
 }
 
 Touch* FindTouch(int id) {
@@ -136,6 +177,25 @@ Key KeyFromName(std::string_view name) {
   if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
     return static_cast<Key>(static_cast<int>(Key::Alpha0) + (name[0] - '0'));
   return Key::None;
+}
+
+const char* GamepadButtonName(GamepadButton b) {
+  int i = static_cast<int>(b);
+  return i >= 0 && i < kPadButtons ? kPadButtonNames[i] : "";
+}
+GamepadButton GamepadButtonFromName(std::string_view name) {
+  for (int i = 0; i < kPadButtons; ++i)
+    if (name == kPadButtonNames[i]) return static_cast<GamepadButton>(i);
+  return GamepadButton::Count;
+}
+const char* GamepadAxisName(GamepadAxis a) {
+  int i = static_cast<int>(a);
+  return i >= 0 && i < kPadAxes ? kPadAxisNames[i] : "";
+}
+GamepadAxis GamepadAxisFromName(std::string_view name) {
+  for (int i = 0; i < kPadAxes; ++i)
+    if (name == kPadAxisNames[i]) return static_cast<GamepadAxis>(i);
+  return GamepadAxis::Count;
 }
 
 static int KeyIndex(Key k) {
@@ -219,6 +279,8 @@ void MouseMove(Vec2 p) { S().queue.push_back(MoveEv{p}); }
 void Scroll(Vec2 n) { S().pendingScroll += n; }
 void Acceleration(Vec3 g) { S().pendingAccel = g; }
 void GamepadConnected(bool c) { S().pendingPad = c; }
+void VirtualGamepad(bool c) { S().virtualPad = c; }
+void SetRecorder(std::function<void(nlohmann::ordered_json)> sink) { Recorder() = std::move(sink); }
 void GamepadButtonState(GamepadButton b, bool down) {
   int i = static_cast<int>(b);
   if (i >= 0 && i < kPadButtons) S().queue.push_back(PadEv{i, down});
@@ -242,6 +304,7 @@ void ReleaseAll() {
 
 void Commit() {
   State& s = S();
+  if (Recorder()) RecordCommit(s);
   s.down.fill(false);
   s.up.fill(false);
   s.mouseDown.fill(false);
@@ -280,7 +343,7 @@ void Commit() {
   s.scroll = std::exchange(s.pendingScroll, Vec2(0));
   s.text = std::exchange(s.pendingText, {});
   s.accel = s.pendingAccel;
-  s.pad = s.pendingPad;
+  s.pad = s.pendingPad || s.virtualPad;
   s.padAxis = s.pendingAxis;
 }
 

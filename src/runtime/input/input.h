@@ -6,9 +6,12 @@
 // Screen positions (touches, mouse) are pixels with the origin at the bottom left of the screen;
 // the immediate-mode GUI has its origin at the top left, so GUI code tests (x, screen height - y).
 // On desktop the left mouse button is touch 0.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "runtime/core/math.h"
 
@@ -49,6 +52,11 @@ enum class GamepadButton {
 };
 // Sticks -1..1 (y up positive), triggers 0..1.
 enum class GamepadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+// Names as the enumerators are spelled ("A", "DpadUp", "RightTrigger"); Count for an unknown name.
+const char* GamepadButtonName(GamepadButton b);
+GamepadButton GamepadButtonFromName(std::string_view name);
+const char* GamepadAxisName(GamepadAxis a);
+GamepadAxis GamepadAxisFromName(std::string_view name);
 
 class Input {
  public:
@@ -104,11 +112,17 @@ void MouseMove(Vec2 position);
 void Scroll(Vec2 notches);
 void Acceleration(Vec3 g);
 void GamepadConnected(bool connected);
+// A gamepad that the input script drives; the game sees a pad while either one is connected.
+void VirtualGamepad(bool connected);
 void GamepadButtonState(GamepadButton b, bool down);
 void GamepadAxisValue(GamepadAxis a, float value);
 void Text(std::string_view utf8);
 // Releases every key, button and touch (focus lost).
 void ReleaseAll();
+
+// Recording: every change that Commit applies is handed to `sink` as one event of the input-script
+// format without its "t" (see input_script.h), in the order applied. An empty function stops.
+void SetRecorder(std::function<void(nlohmann::ordered_json)> sink);
 
 // Applies the queued changes and starts a new input frame.
 void Commit();

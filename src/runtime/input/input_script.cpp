@@ -1,6 +1,8 @@
 #include "runtime/input/input_script.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "runtime/core/engine.h"
 #include "runtime/core/files.h"
@@ -11,7 +13,11 @@ namespace rh {
 
 namespace {
 
-enum class Kind { Hold, Press, Touch, Tap, Tilt, Scroll, Text, Button, Quit };
+enum class Kind {
+  Hold, Press, Touch, Tap, Tilt, Scroll, Text, Button, Axis, Quit,
+  // One change each, as a recording holds them.
+  KeyChange, TouchChange, MouseButton, MouseMove, Gamepad, ButtonChange
+};
 
 struct Item {
   double t = 0;
@@ -19,7 +25,11 @@ struct Item {
   Kind kind = Kind::Quit;
   Key key = Key::None;
   GamepadButton button = GamepadButton::A;
-  Vec3 value{0};  // touch start (x, y), tilt, scroll (y)
+  GamepadAxis axis = GamepadAxis::LeftX;
+  Vec3 value{0};  // touch start (x, y), tilt, scroll (x, y), axis value (x)
+  bool down = false;  // key, mouse and button changes; gamepad connected
+  int phase = 0;      // touch changes: 0 began, 1 moved, 2 ended, 3 canceled
+  int mouse = 0;
   Vec2 to{0};
   bool drag = false;
   int finger = -1;  // chosen when the touch begins unless the script names one
@@ -30,6 +40,7 @@ struct Active {
   Item item;
   int finger = 0;
   bool releaseNextFrame = false;
+  bool fresh = true;  // started in this frame
 };
 
 struct Script {
@@ -37,6 +48,8 @@ struct Script {
   std::vector<Item> items;  // sorted by t, not yet started
   size_t next = 0;
   std::vector<Active> active;
+  std::vector<float> frames;  // recorded frame times (seconds), one per frame
+  std::optional<std::pair<int, int>> screen;
 };
 
 ElementLocator& Locator() {
@@ -58,13 +71,10 @@ bool ReadVec(const nlohmann::json& v, int n, Vec3* out) {
   return true;
 }
 
-std::optional<GamepadButton> ButtonFromName(const std::string& n) {
-  static const char* names[] = {"A", "B", "X", "Y", "Back", "Guide", "Start", "LeftStick",
-                                "RightStick", "LeftShoulder", "RightShoulder", "DpadUp",
-                                "DpadDown", "DpadLeft", "DpadRight"};
-  for (int i = 0; i < static_cast<int>(GamepadButton::Count); ++i)
-    if (n == names[i]) return static_cast<GamepadButton>(i);
-  return std::nullopt;
+bool ReadDown(const nlohmann::json& e, Item* it, std::string* err) {
+  if (!e["down"].is_boolean()) return (*err = "\"down\" needs true or false", false);
+  it->down = e["down"].get<bool>();
+  return true;
 }
 
 // Parses one event; on an error fills `err`.
@@ -83,13 +93,14 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
       return (*err = "\"finger\" must be a whole number >= 0", false);
     it->finger = e["finger"].get<int>();
   }
-  static const char* actions[] = {"hold", "press", "touch", "tap", "tilt", "scroll", "text",
-                                  "button", "quit"};
+  static const char* actions[] = {"hold",   "press", "touch", "tap",         "tilt",
+                                  "scroll", "text",  "button", "axis",       "quit",
+                                  "key",    "touch_event",  "mouse", "mouse_at", "gamepad"};
   int found = 0;
   for (const char* a : actions) found += e.contains(a) ? 1 : 0;
   if (found != 1)
     return (*err = "an event needs exactly one of hold, press, touch, tap, tilt, scroll, text, "
-                   "button, quit",
+                   "button, axis, quit, key, touch_event, mouse, mouse_at, gamepad",
             false);
   auto keyOf = [&](const char* field) {
     if (!e[field].is_string()) return (*err = std::string("\"") + field + "\" needs a key name", false);
@@ -133,8 +144,9 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
   }
   if (e.contains("scroll")) {
     it->kind = Kind::Scroll;
-    if (!e["scroll"].is_number()) return (*err = "\"scroll\" needs a number of notches", false);
-    it->value.y = e["scroll"].get<float>();
+    if (e["scroll"].is_number()) it->value.y = e["scroll"].get<float>();
+    else if (!ReadVec(e["scroll"], 2, &it->value))
+      return (*err = "\"scroll\" needs a number of notches or [x, y]", false);
     return true;
   }
   if (e.contains("text")) {
@@ -144,11 +156,58 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
     return true;
   }
   if (e.contains("button")) {
-    it->kind = Kind::Button;
-    auto b = e["button"].is_string() ? ButtonFromName(e["button"].get<std::string>())
-                                     : std::nullopt;
-    if (!b) return (*err = "unknown gamepad button " + e["button"].dump(), false);
-    it->button = *b;
+    it->kind = e.contains("down") ? Kind::ButtonChange : Kind::Button;
+    it->button = e["button"].is_string() ? GamepadButtonFromName(e["button"].get<std::string>())
+                                         : GamepadButton::Count;
+    if (it->button == GamepadButton::Count)
+      return (*err = "unknown gamepad button " + e["button"].dump(), false);
+    return it->kind == Kind::Button || ReadDown(e, it, err);
+  }
+  if (e.contains("axis")) {
+    it->kind = Kind::Axis;
+    it->axis = e["axis"].is_string() ? GamepadAxisFromName(e["axis"].get<std::string>())
+                                     : GamepadAxis::Count;
+    if (it->axis == GamepadAxis::Count)
+      return (*err = "unknown gamepad axis " + e["axis"].dump(), false);
+    if (!e.contains("value") || !e["value"].is_number())
+      return (*err = "\"axis\" needs a \"value\" from -1 to 1", false);
+    it->value.x = std::clamp(e["value"].get<float>(), -1.0f, 1.0f);
+    return true;
+  }
+  if (e.contains("key")) {
+    it->kind = Kind::KeyChange;
+    return keyOf("key") && ReadDown(e, it, err);
+  }
+  if (e.contains("touch_event")) {
+    it->kind = Kind::TouchChange;
+    static const char* phases[] = {"began", "moved", "ended", "canceled"};
+    it->phase = -1;
+    for (int i = 0; i < 4; ++i)
+      if (e["touch_event"] == phases[i]) it->phase = i;
+    if (it->phase < 0)
+      return (*err = "\"touch_event\" needs began, moved, ended or canceled", false);
+    if (it->finger < 0) return (*err = "\"touch_event\" needs \"finger\"", false);
+    if (!ReadVec(e.value("at", nlohmann::json()), 2, &it->value))
+      return (*err = "\"touch_event\" needs \"at\": [x, y] in pixels", false);
+    return true;
+  }
+  if (e.contains("mouse")) {
+    it->kind = Kind::MouseButton;
+    if (!e["mouse"].is_number_integer() || e["mouse"].get<int>() < 0 || e["mouse"].get<int>() > 2)
+      return (*err = "\"mouse\" needs a button 0, 1 or 2", false);
+    it->mouse = e["mouse"].get<int>();
+    return ReadDown(e, it, err);
+  }
+  if (e.contains("mouse_at")) {
+    it->kind = Kind::MouseMove;
+    if (!ReadVec(e["mouse_at"], 2, &it->value))
+      return (*err = "\"mouse_at\" needs [x, y] in pixels", false);
+    return true;
+  }
+  if (e.contains("gamepad")) {
+    it->kind = Kind::Gamepad;
+    if (!e["gamepad"].is_boolean()) return (*err = "\"gamepad\" needs true or false", false);
+    it->down = e["gamepad"].get<bool>();
     return true;
   }
   it->kind = Kind::Quit;
@@ -182,6 +241,7 @@ bool StartInputScriptJson(const nlohmann::json& doc, const std::string& where) {
     return false;
   }
   std::vector<Item> items;
+  bool pad = false, padChanges = false;
   for (size_t i = 0; i < doc["events"].size(); ++i) {
     Item it;
     std::string err;
@@ -189,7 +249,32 @@ bool StartInputScriptJson(const nlohmann::json& doc, const std::string& where) {
       Log::Error(where + ": events[" + std::to_string(i) + "]: " + err);
       return false;
     }
+    pad = pad || it.kind == Kind::Button || it.kind == Kind::Axis;
+    padChanges = padChanges || it.kind == Kind::Gamepad;
     items.push_back(std::move(it));
+  }
+  std::vector<float> frames;
+  if (doc.contains("frames")) {
+    const auto& f = doc["frames"];
+    bool ok = f.is_array();
+    for (size_t i = 0; ok && i < f.size(); ++i)
+      ok = f[i].is_number() && f[i].get<double>() >= 0 && f[i].get<double>() <= 1;
+    if (!ok) {
+      Log::Error(where + ": \"frames\" needs a list of frame times from 0 to 1 s");
+      return false;
+    }
+    for (const auto& v : f) frames.push_back(v.get<float>());
+  }
+  std::optional<std::pair<int, int>> screen;
+  if (doc.contains("screen")) {
+    const auto& v = doc["screen"];
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() ||
+        v[0].get<int>() < 1 || v[1].get<int>() < 1 || v[0].get<int>() > 16384 ||
+        v[1].get<int>() > 16384) {
+      Log::Error(where + ": \"screen\" needs [width, height] in pixels");
+      return false;
+    }
+    screen = std::make_pair(v[0].get<int>(), v[1].get<int>());
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const Item& a, const Item& b) { return a.t < b.t; });
@@ -198,6 +283,11 @@ bool StartInputScriptJson(const nlohmann::json& doc, const std::string& where) {
   s.items = std::move(items);
   s.next = 0;
   s.running = true;
+  s.frames = std::move(frames);
+  s.screen = screen;
+  // Gamepad events come from a pad of their own, connected while the script runs (a recording
+  // says itself when its pad comes and goes).
+  if (pad && !padChanges) InputFeed::VirtualGamepad(true);
   return true;
 }
 
@@ -211,38 +301,69 @@ bool StartInputScript(const std::string& path) {
 
 void SetElementLocator(ElementLocator locator) { Locator() = std::move(locator); }
 
+namespace {
+// Lets go of what an active event holds.
+void Release(const Active& a, Vec2 at) {
+  switch (a.item.kind) {
+    case Kind::Hold:
+    case Kind::Press: InputFeed::KeyUp(a.item.key); break;
+    case Kind::Button: InputFeed::GamepadButtonState(a.item.button, false); break;
+    case Kind::Axis: InputFeed::GamepadAxisValue(a.item.axis, 0); break;
+    case Kind::Touch:
+    case Kind::Tap: InputFeed::TouchEnd(a.finger, at); break;
+    default: break;
+  }
+}
+}  // namespace
+
 void StopInputScript() {
   Script& s = Sc();
   // Nothing stays held by a script that stops.
   for (auto& a : s.active) {
-    if (a.item.kind == Kind::Hold || a.item.kind == Kind::Press) InputFeed::KeyUp(a.item.key);
-    if (a.item.kind == Kind::Button) InputFeed::GamepadButtonState(a.item.button, false);
     if (a.item.kind == Kind::Touch || a.item.kind == Kind::Tap) InputFeed::TouchCancel(a.finger);
+    else Release(a, Vec2(0));
   }
+  if (s.running || !s.items.empty()) InputFeed::VirtualGamepad(false);
   s = Script{};
 }
 
 bool InputScriptRunning() { return Sc().running; }
 
+const std::vector<float>* InputScriptFrameTimes() {
+  return Sc().frames.empty() ? nullptr : &Sc().frames;
+}
+
+std::optional<std::pair<int, int>> InputScriptScreen() { return Sc().screen; }
+
 void AdvanceInputScript(double now) {
   Script& s = Sc();
   if (!s.running) return;
+  // A key or gamepad button changes at most once a frame, so that two presses that fall into one
+  // long frame (the first frames, a slow machine) are both seen: the later one waits a frame.
+  std::set<int> keys, buttons;
   // Presses from the last frame come up now.
-  std::erase_if(s.active, [](Active& a) {
+  std::erase_if(s.active, [&](Active& a) {
     if (!a.releaseNextFrame) return false;
-    InputFeed::KeyUp(a.item.key);
+    Release(a, TouchAt(a.item, now));
+    if (a.item.kind == Kind::Button) buttons.insert(static_cast<int>(a.item.button));
+    else keys.insert(static_cast<int>(a.item.key));
     return true;
   });
   for (; s.next < s.items.size() && s.items[s.next].t <= now + 1e-9; ++s.next) {
     const Item& it = s.items[s.next];
+    if ((it.kind == Kind::Hold || it.kind == Kind::Press) && keys.count(static_cast<int>(it.key)))
+      break;
+    if (it.kind == Kind::Button && buttons.count(static_cast<int>(it.button))) break;
     Active a{it, 0, false};
     switch (it.kind) {
       case Kind::Hold:
         InputFeed::KeyDown(it.key);
+        keys.insert(static_cast<int>(it.key));
         s.active.push_back(a);
         break;
       case Kind::Press:
         InputFeed::KeyDown(it.key);
+        keys.insert(static_cast<int>(it.key));
         a.releaseNextFrame = true;
         s.active.push_back(a);
         break;
@@ -265,13 +386,18 @@ void AdvanceInputScript(double now) {
       }
       case Kind::Button:
         InputFeed::GamepadButtonState(it.button, true);
+        buttons.insert(static_cast<int>(it.button));
         s.active.push_back(a);
+        break;
+      case Kind::Axis:
+        InputFeed::GamepadAxisValue(it.axis, it.value.x);
+        if (it.duration > 0) s.active.push_back(a);
         break;
       case Kind::Tilt:
         InputFeed::Acceleration(it.value);
         break;
       case Kind::Scroll:
-        InputFeed::Scroll(Vec2(0, it.value.y));
+        InputFeed::Scroll(Vec2(it.value.x, it.value.y));
         break;
       case Kind::Text:
         InputFeed::Text(it.text);
@@ -279,9 +405,33 @@ void AdvanceInputScript(double now) {
       case Kind::Quit:
         Engine::Quit();
         break;
+      case Kind::KeyChange:
+        it.down ? InputFeed::KeyDown(it.key) : InputFeed::KeyUp(it.key);
+        break;
+      case Kind::TouchChange: {
+        Vec2 p(it.value.x, it.value.y);
+        if (it.phase == 0) InputFeed::TouchBegin(it.finger, p);
+        else if (it.phase == 1) InputFeed::TouchMove(it.finger, p);
+        else if (it.phase == 2) InputFeed::TouchEnd(it.finger, p);
+        else InputFeed::TouchCancel(it.finger);
+        break;
+      }
+      case Kind::MouseButton:
+        InputFeed::MouseButton(it.mouse, it.down);
+        break;
+      case Kind::MouseMove:
+        InputFeed::MouseMove(Vec2(it.value.x, it.value.y));
+        break;
+      case Kind::Gamepad:
+        InputFeed::VirtualGamepad(it.down);
+        break;
+      case Kind::ButtonChange:
+        InputFeed::GamepadButtonState(it.button, it.down);
+        break;
     }
   }
   std::erase_if(s.active, [now](Active& a) {
+    const bool fresh = std::exchange(a.fresh, false);
     if (a.releaseNextFrame) return false;
     const Item& it = a.item;
     bool over = now >= it.t + it.duration - 1e-9;
@@ -289,11 +439,16 @@ void AdvanceInputScript(double now) {
       Vec2 p = TouchAt(it, now);
       if (over) InputFeed::TouchEnd(a.finger, p);
       else if (it.drag) InputFeed::TouchMove(a.finger, p);
-    } else if (over) {
-      if (it.kind == Kind::Hold) InputFeed::KeyUp(it.key);
-      if (it.kind == Kind::Button) InputFeed::GamepadButtonState(it.button, false);
+      return over;
     }
-    return over;
+    if (!over) return false;
+    // A key or button held for less than a frame is held for one.
+    if (fresh && (it.kind == Kind::Hold || it.kind == Kind::Button)) {
+      a.releaseNextFrame = true;
+      return false;
+    }
+    Release(a, Vec2(0));
+    return true;
   });
   if (s.next >= s.items.size() && s.active.empty()) s.running = false;
 }

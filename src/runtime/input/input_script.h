@@ -23,6 +23,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +43,11 @@ bool StartInputScript(const std::string& path);
 bool StartInputScriptJson(const nlohmann::json& doc, const std::string& where);
 void StopInputScript();
 bool InputScriptRunning();
+// A recording's frame times, one per frame from the first (nullptr when the script has none):
+// the frame loops run exactly these steps, and the run ends after the last.
+const std::vector<float>* InputScriptFrameTimes();
+// The screen size the recording was made at, when it says.
+std::optional<std::pair<int, int>> InputScriptScreen();
 // Plays the events that are due at `now` seconds (the input system calls it each frame).
 void AdvanceInputScript(double now);
 

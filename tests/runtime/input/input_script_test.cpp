@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "runtime/core/engine.h"
 #include "runtime/core/log.h"
 #include "runtime/core/time.h"
@@ -76,8 +78,15 @@ TEST_F(ScriptTest, BadScriptsAreRefusedWithAClearLine) {
        "bad: events[1]: \"touch\" needs [x, y] in pixels"},
       {R"({"events": [{"t": 1, "press": "A", "text": "b"}]})",
        "bad: events[0]: an event needs exactly one of hold, press, touch, tap, tilt, scroll, text, "
-       "button, quit"},
+       "button, axis, quit, key, touch_event, mouse, mouse_at, gamepad"},
       {R"({"events": [{"t": 1, "tap": ""}]})", "bad: events[0]: \"tap\" needs the name of an element"},
+      {R"({"events": [{"t": 1, "axis": "Throttle", "value": 1}]})",
+       "bad: events[0]: unknown gamepad axis \"Throttle\""},
+      {R"({"events": [{"t": 1, "touch_event": "began", "at": [1, 2]}]})",
+       "bad: events[0]: \"touch_event\" needs \"finger\""},
+      {R"({"frames": [0.016, -1], "events": []})",
+       "bad: \"frames\" needs a list of frame times from 0 to 1 s"},
+      {R"({"screen": [0, 720], "events": []})", "bad: \"screen\" needs [width, height] in pixels"},
       {R"({"events": [{"t": 1, "hold": "A", "for": -2}]})",
        "bad: events[0]: \"for\" must be a number of seconds >= 0"},
   };
@@ -143,6 +152,129 @@ TEST_F(ScriptTest, StoppingAScriptReleasesWhatItHolds) {
   EXPECT_FALSE(Input::GetKey(Key::S));
   ASSERT_EQ(Input::touchCount(), 1);
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
+}
+
+// Two presses of one key or pad button that fall into one long frame both count (the later one a
+// frame later), and a hold shorter than a frame is held for one.
+TEST_F(ScriptTest, EveryPressCountsEvenWhenTwoFallIntoOneFrame) {
+  struct Case {
+    const char* events;
+    bool (*down)();
+    bool (*held)();
+    int presses;
+  };
+  const Case cases[] = {
+      {R"([{"t": 0.22, "press": "C"}, {"t": 0.27, "press": "C"}])",
+       [] { return Input::GetKeyDown(Key::C); }, [] { return Input::GetKey(Key::C); }, 2},
+      {R"([{"t": 0.22, "button": "A"}, {"t": 0.27, "button": "A"}, {"t": 0.29, "button": "A"}])",
+       [] { return Input::GetGamepadButtonDown(GamepadButton::A); },
+       [] { return Input::GetGamepadButton(GamepadButton::A); }, 3},
+      {R"([{"t": 0.22, "hold": "W", "for": 0.01}])", [] { return Input::GetKeyDown(Key::W); },
+       [] { return Input::GetKey(Key::W); }, 1},
+  };
+  for (const Case& c : cases) {
+    Time::Reset();
+    InputFeed::Reset();
+    ASSERT_TRUE(StartInputScriptJson(
+        nlohmann::json::parse(std::string(R"({"events": )") + c.events + "}"), "presses"));
+    int presses = 0, heldFrames = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+      Engine::RunFrame(0.1f);
+      presses += c.down() ? 1 : 0;
+      heldFrames += c.held() ? 1 : 0;
+    }
+    EXPECT_EQ(presses, c.presses) << c.events;
+    EXPECT_EQ(heldFrames, c.presses) << c.events;
+  }
+}
+
+TEST_F(ScriptTest, GamepadEventsDriveAPadThatCountsAsConnected) {
+  Time::Reset();
+  ASSERT_FALSE(Input::gamepadConnected());
+  ASSERT_TRUE(StartInputScriptJson(nlohmann::json::parse(R"({"events": [
+      {"t": 0, "button": "Y", "for": 0.3}, {"t": 0, "axis": "RightTrigger", "value": 1, "for": 0.3},
+      {"t": 0, "axis": "LeftX", "value": -0.5}]})"), "pad"));
+  Engine::RunFrame(0.1f);
+  EXPECT_TRUE(Input::gamepadConnected());
+  EXPECT_TRUE(Input::GetGamepadButtonDown(GamepadButton::Y));
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::RightTrigger), 1.0f);
+  RunTo(0.5);
+  EXPECT_FALSE(Input::GetGamepadButton(GamepadButton::Y));
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::RightTrigger), 0.0f);
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::LeftX), -0.5f);  // stays, like a stick let go of
+  EXPECT_TRUE(Input::gamepadConnected());
+  StopInputScript();
+  Engine::RunFrame(0.1f);
+  EXPECT_FALSE(Input::gamepadConnected());
+}
+
+// What the devices feed is recorded as script events with their frame times; played back with
+// the same frame times, every frame sees the same input.
+TEST_F(ScriptTest, ARecordingPlaysBackFrameByFrame) {
+  struct Seen {
+    bool w, wDown, mouse;
+    std::vector<Touch> touches;
+    Vec2 scroll, mousePos;
+    Vec3 accel;
+    bool pad, padA;
+    float stick;
+    std::string text;
+  };
+  auto seen = [] {
+    return Seen{Input::GetKey(Key::W), Input::GetKeyDown(Key::W), Input::GetMouseButton(1),
+                Input::touches(), Input::mouseScrollDelta(), Input::mousePosition(),
+                Input::acceleration(), Input::gamepadConnected(),
+                Input::GetGamepadButton(GamepadButton::A), Input::GetGamepadAxis(GamepadAxis::LeftX),
+                Input::inputString()};
+  };
+  auto same = [](const Seen& a, const Seen& b) {
+    if (a.touches.size() != b.touches.size()) return false;
+    for (size_t i = 0; i < a.touches.size(); ++i)
+      if (a.touches[i].fingerId != b.touches[i].fingerId ||
+          a.touches[i].position != b.touches[i].position || a.touches[i].phase != b.touches[i].phase)
+        return false;
+    return a.w == b.w && a.wDown == b.wDown && a.mouse == b.mouse && a.scroll == b.scroll &&
+           a.mousePos == b.mousePos && a.accel == b.accel && a.pad == b.pad && a.padA == b.padA &&
+           a.stick == b.stick && a.text == b.text;
+  };
+  // Uneven frames, and a finger down and up between two of them.
+  const std::vector<float> steps = {0.016f, 0.033f, 0.2f, 0.017f, 0.05f, 0.016f, 0.016f};
+  std::vector<std::function<void()>> feeds = {
+      [] { InputFeed::KeyDown(Key::W); InputFeed::MouseMove(Vec2(3, 4)); },
+      [] { InputFeed::TouchBegin(2, Vec2(10, 20)); InputFeed::TouchEnd(2, Vec2(12, 20)); },
+      [] { InputFeed::Scroll(Vec2(0, 2)); InputFeed::Acceleration(Vec3(0.3f, -1, 0)); },
+      [] { InputFeed::GamepadConnected(true); InputFeed::GamepadButtonState(GamepadButton::A, true);
+           InputFeed::GamepadAxisValue(GamepadAxis::LeftX, 0.25f); },
+      [] { InputFeed::KeyUp(Key::W); InputFeed::MouseButton(1, true); InputFeed::Text("ab"); },
+      [] { InputFeed::KeyDown(Key::W); InputFeed::GamepadButtonState(GamepadButton::A, false); },
+      [] {}};
+  Time::Reset();
+  nlohmann::json events = nlohmann::json::array();
+  InputFeed::SetRecorder([&](nlohmann::ordered_json e) {
+    e["t"] = Time::RealSinceStart();
+    events.push_back(nlohmann::json::parse(e.dump()));
+  });
+  std::vector<Seen> live;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    feeds[i]();
+    Engine::RunFrame(steps[i]);
+    live.push_back(seen());
+  }
+  InputFeed::SetRecorder(nullptr);
+  InputFeed::Reset();
+  Time::Reset();
+  nlohmann::json doc = {{"frames", steps}, {"events", events}};
+  ASSERT_TRUE(StartInputScriptJson(nlohmann::json::parse(doc.dump()), "recording"));
+  ASSERT_NE(InputScriptFrameTimes(), nullptr);
+  ASSERT_EQ(*InputScriptFrameTimes(), steps);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    Engine::RunFrame((*InputScriptFrameTimes())[i]);
+    Seen now = seen();
+    EXPECT_TRUE(same(live[i], now)) << "frame " << i << ": W " << live[i].w << now.w << " touches "
+                                    << live[i].touches.size() << now.touches.size() << " mouse at "
+                                    << live[i].mousePos.x << "/" << now.mousePos.x << " pad "
+                                    << live[i].pad << now.pad;
+  }
 }
 
 }  // namespace
