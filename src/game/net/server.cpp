@@ -111,10 +111,12 @@ void DisconnectSlot(ServerRun* run, int32_t slot, uint64_t connection) {
   Link& link = run->links[slot];
   if (link.connection != connection) return;
   Log::Info(link.remoteText + " has disconnected.");
-  ThreadManager::ExecuteOnMainThread([generation = run->generation, slot, connection] {
+  ThreadManager::ExecuteOnMainThread([generation = run->generation, slot, connection,
+                                      remote = link.remoteText] {
     if (!gRun || gRun->generation != generation) return;
     ClientOnServer& s = gRun->slots[slot];
     if (s.player && s.playerConnection == connection) {
+      LogPlayerLeft(slot, s.player->username, remote);
       s.player.reset();
       s.playerConnection = 0;
     }
@@ -298,14 +300,39 @@ void ShutdownRun() {
   run->acceptor.close(ignored);
   run->acceptRetry.cancel();
   run->udpListener.close(ignored);
-  for (Link& link : run->links) {
-    if (link.tcp) link.tcp->CloseNow();
+  for (size_t slot = 0; slot < run->links.size(); ++slot) {
+    Link& link = run->links[slot];
+    if (!link.tcp) continue;
+    const ClientOnServer& s = run->slots[slot];
+    if (s.player && s.playerConnection == link.connection) {
+      LogPlayerLeft(static_cast<int32_t>(slot), s.player->username, link.remoteText);
+    }
+    link.tcp->CloseNow();
   }
   run->links.clear();
   run->slots.clear();
 }
 
+std::string PrintableName(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  return out;
+}
+
 }  // namespace
+
+void LogPlayerJoined(int32_t slot, const std::string& username, const std::string& remote) {
+  Log::Info("Player " + std::to_string(slot) + " \"" + PrintableName(username) + "\" joined from " +
+            remote);
+}
+
+void LogPlayerLeft(int32_t slot, const std::string& username, const std::string& remote) {
+  Log::Info("Player " + std::to_string(slot) + " \"" + PrintableName(username) + "\" left (" +
+            remote + ")");
+}
 
 bool Server::Start(std::string serverName, int32_t maxPlayers, int32_t port, int32_t tickRate) {
   ShutdownRun();

@@ -44,6 +44,12 @@ struct SlotStatus {
   std::string udpEndPoint;  // "address:port", empty until registration
 };
 
+// The one log line a player's join or leave makes: "Player <slot> "<name>" joined from
+// <address:port>" or "... left (<address:port>)". Control characters of the name (it comes off
+// the wire) become '?', so a name can neither split the line nor fake another.
+void LogPlayerJoined(int32_t slot, const std::string& username, const std::string& remote);
+void LogPlayerLeft(int32_t slot, const std::string& username, const std::string& remote);
+
 class Server {
  public:
   using PacketHandler = std::function<void(int32_t fromClient, Packet& packet)>;

@@ -58,8 +58,9 @@ void ServerHandle::WelcomeReceived(int32_t fromClient, Packet& packet) {
   }
   record.wheels.assign(static_cast<size_t>(wheelsCount), WheelMultiplayerInfo{});
 
-  Log::Info(Server::Status(fromClient).remote + " connected Successfully and is now player " +
-            std::to_string(fromClient));
+  const std::string remote = Server::Status(fromClient).remote;
+  Log::Info(remote + " connected Successfully and is now player " + std::to_string(fromClient));
+  LogPlayerJoined(fromClient, record.username, remote);
   if (clientIdCheck != fromClient) {
     Log::Warning("Player " + record.username + " (ID: " + std::to_string(fromClient) +
                  ") has assumed the wrong client ID (" + std::to_string(clientIdCheck) + ")!");

@@ -110,6 +110,9 @@ TEST(DedicatedServerProcess, PlayersJoinAndLeaveAndASignalEndsItWithStatusZero) 
       EXPECT_TRUE(server.WaitForLine(" connected Successfully and is now player 1", 5s));
     }
     EXPECT_TRUE(server.WaitForLine(" has disconnected.", 5s));
+    // One line per join and per leave: slot, name, address.
+    EXPECT_EQ(server.Count("Player 1 \"Player\" joined from 127.0.0.1:"), 1);
+    EXPECT_TRUE(server.WaitForLine("Player 1 \"Player\" left (127.0.0.1:", 5s));
 
     // A full server refuses with the usual line.
     std::vector<std::unique_ptr<RawPlayer>> players;
@@ -117,8 +120,18 @@ TEST(DedicatedServerProcess, PlayersJoinAndLeaveAndASignalEndsItWithStatusZero) 
     RawTcp fourth = RawTcp::Connect(*port);
     EXPECT_TRUE(fourth.ClosedByPeer());
     EXPECT_TRUE(server.WaitForLine("failed to connect: Server full!", 5s));
+    // A name off the wire cannot start a log line of its own.
+    players[0]->Join("Eve\nPlayer 2 \"Bob\" left (1.2.3.4:5)");
+    players[1]->Join("Bob");
+    players[2]->Join("Karl");
+    EXPECT_TRUE(server.WaitForLine("Player 3 \"Karl\" joined from 127.0.0.1:", 5s));
+    EXPECT_TRUE(server.WaitForLine("Player 1 \"Eve?Player 2 \"Bob\" left (1.2.3.4:5)\" joined", 5s));
 
+    // The signal closes every player's connection and says who left.
     EXPECT_EQ(server.StopWith(signal), 0) << signal;
+    for (auto& player : players) EXPECT_TRUE(player->tcp.ClosedByPeer());
+    EXPECT_EQ(server.Count("\" left (127.0.0.1:"), 4);
+    EXPECT_EQ(server.Count("Player 2 \"Bob\" left (127.0.0.1:"), 1);
     EXPECT_EQ(server.Count("Server stop!"), 1);
     std::ifstream file(dataDir / "roadhaul.log");
     std::string logText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
