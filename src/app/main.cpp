@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "roadhaul_version.h"
 #include "runtime/app/app.h"
 #include "runtime/core/log.h"
 
@@ -38,7 +39,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "roadhaul: %s\n\n%s", error.c_str(), rh::AppUsage().c_str());
     return 2;
   }
-  rh::PrepareApp(*options);
+  if (options->version) {
+    std::printf("roadhaul %s\n", RH_VERSION_TEXT);
+    return 0;
+  }
+  if (!rh::PrepareApp(*options)) return 1;
 #ifdef RH_HAVE_GAME
   if (!rh::game::InstallGame(*options)) return 2;
 #endif

@@ -1,7 +1,6 @@
 #include "game/vehicle/vehicle_module.h"
 
 #include <array>
-#include <filesystem>
 
 #include "runtime/core/log.h"
 #include "runtime/core/paths.h"
@@ -21,10 +20,7 @@ std::array<car_settings, kCarCount>& Loaded() {
 }  // namespace
 
 car_settings LoadCarSettings(int car) {
-  std::string name = "cars/car" + std::to_string(car) + ".json";
-  std::string path = Paths::ContentFile(name);
-  if (!std::filesystem::exists(path)) path = std::string(RH_CARS_SOURCE_DIR) + "/car" + std::to_string(car) + ".json";
-  car_settings c = LoadCarFile(path);
+  car_settings c = LoadCarFile(Paths::ContentFile("cars/car" + std::to_string(car) + ".json"));
   if (c.name.empty() || c.name == "car") c.name = "car" + std::to_string(car);
   return c;
 }

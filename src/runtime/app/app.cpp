@@ -67,6 +67,7 @@ std::string AppUsage() {
          "  --data-dir DIR      player data folder (saves, settings, log)\n"
          "  --content DIR       generated content folder\n"
          "  --server [...]      dedicated network server (see roadhaul --server --help)\n"
+         "  --version           print the version and exit\n"
          "  --help              this text\n";
 }
 
@@ -94,6 +95,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
     long n = 0;
     if (a == "--help" || a == "-h") {
       *help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--fake-ads") {
@@ -233,18 +236,22 @@ bool FinishRecording() {
 #endif
 }
 
-void PrepareApp(const AppOptions& o) {
+bool PrepareApp(const AppOptions& o) {
   std::string data = o.dataDir.empty() ? Platform::DefaultDataFolder() : o.dataDir;
   if (!files::MakeDirectories(data)) Log::Error("Cannot create the data folder " + data);
   Paths::SetData(data);
   Log::OpenFile(data);
-  std::string content = o.contentDir;
-  if (content.empty()) {
-    std::string beside = files::Join(Platform::ExecutableFolder(), "content");
-    content = files::Exists(beside) ? beside : std::string(RH_DEFAULT_CONTENT_DIR);
+  const std::vector<std::string> tried =
+      o.contentDir.empty() ? Paths::ContentCandidates(Platform::ExecutableFolder())
+                           : std::vector<std::string>{o.contentDir};
+  const std::optional<std::string> content = Paths::FirstReadableFolder(tried);
+  if (!content) {
+    std::string list;
+    for (const std::string& f : tried) list += (list.empty() ? "" : ", ") + f;
+    Log::Error("No readable content folder (tried " + list + "); give one with --content DIR");
+    return false;
   }
-  if (!files::Exists(content)) Log::Error("Content folder not found: " + content);
-  Paths::SetContent(content);
+  Paths::SetContent(*content);
   if (o.seed) Random::Seed(*o.seed);
   if (!o.telemetry.empty() && Telemetry::Open(o.telemetry)) Telemetry::SetRate(o.telemetryRate);
 #ifdef RH_HAVE_GUI
@@ -269,6 +276,7 @@ void PrepareApp(const AppOptions& o) {
     Telemetry::Event("scene_loaded", {{"index", index}});
   });
   SceneManager::LoadScene(o.scene);
+  return true;
 }
 
 }  // namespace rh

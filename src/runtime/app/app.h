@@ -26,6 +26,7 @@ struct AppOptions {
   float headlessFrameSeconds = 1.0f / 60.0f;
   std::optional<int> car;         // car chosen for a direct start of the town
   bool fakeAds = false;           // an advertising stand-in that is always ready
+  bool version = false;           // print the version and exit
 };
 
 // Parses the command line (without the program name). On an error, fills `error` and returns
@@ -34,8 +35,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
                                           bool* help);
 std::string AppUsage();
 
-// Common start-up: data and content folders, log file, seed, the first scene request.
-void PrepareApp(const AppOptions& options);
+// Common start-up: data and content folders, log file, seed, the first scene request. false (after
+// one error line naming every folder tried) when no content folder can be read: --content DIR,
+// else the folders of Paths::ContentCandidates beside the executable.
+bool PrepareApp(const AppOptions& options);
 // Adds the engine systems (input, physics, renderer, sound, GUI) and registers their components.
 void InstallRuntime(bool headless);
 // Starts the scripted input of --input (a recording also sets its screen size in headless runs)

@@ -94,11 +94,12 @@ TEST(PauseScenario, ScriptPausesTypesANameAndTapsContinueWhileTheDumpRecordsTheS
   std::string error;
   bool help = false;
   auto o = ParseAppOptions({"--headless", "--size", "1280x720", "--data-dir", (dir / "data").string(),
+                            "--content", dir.string(),
                             "--input", (dir / "script.json").string(), "--telemetry",
                             (dir / "run.jsonl").string(), "--gui-dump", "--frames", "200"},
                            &error, &help);
   ASSERT_TRUE(o) << error;
-  PrepareApp(*o);
+  ASSERT_TRUE(PrepareApp(*o));
   ASSERT_EQ(RunHeadless(*o), 0);
   EXPECT_EQ(PauseMenu::resumed, 1);
   EXPECT_EQ(Time::Scale(), 1);
