@@ -111,6 +111,12 @@ int RunDedicatedServer(const DedicatedServerOptions& options, const std::atomic<
 }
 
 int RunServerMain(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s\n", kUsage);
+      return 0;
+    }
+  }
   std::string error;
   const std::optional<DedicatedServerOptions> options = ParseServerOptions(args, error);
   if (!options) {

@@ -28,8 +28,8 @@ std::optional<DedicatedServerOptions> ParseServerOptions(const std::vector<std::
 int RunDedicatedServer(const DedicatedServerOptions& options, const std::atomic<bool>& stop);
 
 // The whole command: parses `args` (the arguments after the program name), runs until SIGINT or
-// SIGTERM. Returns 0 after a signal, 2 for bad options (with an error and the usage on stderr),
-// 1 when the port cannot be bound.
+// SIGTERM. Returns 0 after a signal or after printing the usage for --help, 2 for bad options
+// (with an error and the usage on stderr), 1 when the port cannot be bound.
 int RunServerMain(const std::vector<std::string>& args);
 
 }  // namespace rh::game

@@ -1,0 +1,16 @@
+# cpack runs this on the staged files before it packs them: Debian keeps man pages and the
+# changelog gzip-compressed (-9n: the same bytes on every build).
+file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man6/roadhaul.6")
+file(GLOB_RECURSE docs LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/roadhaul")
+foreach(doc ${docs})
+  if(IS_DIRECTORY "${doc}")
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/changelog.Debian.in" "${doc}/changelog.Debian" @ONLY)
+    list(APPEND pages "${doc}/changelog.Debian")
+  endif()
+endforeach()
+foreach(page ${pages})
+  execute_process(COMMAND gzip -9nf "${page}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip ${page} failed")
+  endif()
+endforeach()
