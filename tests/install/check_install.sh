@@ -25,9 +25,12 @@ actual=$(cd "$tmp/first" && find . -path ./share/roadhaul -prune -o -type f -pri
 [ "$actual" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
 diff -rq "$content" "$tmp/first/share/roadhaul" >/dev/null || fail "share/roadhaul differs from $content"
+# A PNG's width and height are the big-endian words at bytes 16 and 20.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
 for size in 48 128 256; do
-  file "$tmp/first/share/icons/hicolor/${size}x${size}/apps/roadhaul.png" | grep -q "PNG image data, $size x $size" ||
-    fail "the ${size}px icon is not a ${size}x${size} PNG"
+  icon="$tmp/first/share/icons/hicolor/${size}x${size}/apps/roadhaul.png"
+  [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "the ${size}px icon is not a PNG"
+  [ "$(png_size "$icon")" = "${size}x${size}" ] || fail "the ${size}px icon is $(png_size "$icon")"
 done
 
 # The man page names every option --help lists.
