@@ -46,6 +46,41 @@ grep -q "^EnvironmentFile=-$tmp/first/etc/default/roadhaul-server$" "$unit" || f
 if command -v systemd-analyze >/dev/null; then
   MANPATH="$tmp/first/share/man" systemd-analyze verify "$unit" || fail "systemd-analyze verify"
 fi
+# The unit's command line, filled from the installed settings file as systemd fills it (each
+# ${VAR} one argument), starts a server that SIGTERM ends with status 0. Port 0: any free one.
+declare -A setting=()
+while IFS='=' read -r key value; do
+  [[ $key =~ ^ROADHAUL_[A-Z_]+$ ]] && setting[$key]=$value
+done <"$tmp/first/etc/default/roadhaul-server"
+setting[ROADHAUL_PORT]=0
+server_args=()
+set -f
+for word in $(sed -n 's/^ExecStart=//p' "$unit"); do
+  if [[ $word =~ ^\$\{([A-Z_]+)\}$ ]]; then
+    [ -n "${setting[${BASH_REMATCH[1]}]+set}" ] || fail "the settings file lacks ${BASH_REMATCH[1]}"
+    server_args+=("${setting[${BASH_REMATCH[1]}]}")
+  else
+    server_args+=("${word//%S/$tmp/state}")
+  fi
+done
+set +f
+"${server_args[@]}" 2>"$tmp/server.log" &
+server=$!
+for _ in $(seq 100); do
+  grep -q "Server started on port=" "$tmp/server.log" && break
+  kill -0 $server 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "Server started on port=" "$tmp/server.log" || { kill $server 2>/dev/null || true
+  fail "the unit's command line did not start the server: $(cat "$tmp/server.log")"; }
+kill -TERM $server
+set +e
+wait $server
+status=$?
+set -e
+[ $status -eq 0 ] || fail "the server ended with status $status after SIGTERM"
+[ -s "$tmp/state/roadhaul-server/roadhaul.log" ] || fail "the server wrote no log into its state folder"
+
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$tmp/first/share/applications/roadhaul.desktop" || fail "desktop-file-validate"
 fi
