@@ -13,6 +13,7 @@
 // Until such a class exists the statics keep their start values (cab view 2 once a camera starts,
 // button steering, pause closed, no scene loading).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/state/options.h"  // steering_option, the options menu's steering mode
@@ -75,6 +76,19 @@ class terrain_surface {
 
  protected:
   ~terrain_surface() = default;
+};
+
+// The options menu's open page (menuoptions.ind): 0 closed. The options menu derives from it;
+// the paint picker and the garage camera ignore touches while a page is open.
+struct options_page {
+  static inline int32_t ind = 0;
+};
+
+// The interface text of an entry of the localization table in the current language; the
+// localization sets the lookup, and until then the English text of the few entries below is used.
+struct interface_texts {
+  static inline std::string (*lookup)(int entry) = nullptr;
+  static std::string Get(int entry, const char* english) { return lookup ? lookup(entry) : english; }
 };
 
 // The car paint (CarColor): reloads the stored colours of spawn.numbcar onto the car.

@@ -1,6 +1,11 @@
 #include "game/visuals/visuals_module.h"
 
+#include "game/visuals/cam_orbit.h"
+#include "game/visuals/car_color.h"
+#include "game/visuals/random_color.h"
+#include "game/visuals/zarkala.h"
 #include "runtime/core/registry.h"
+#include "runtime/render/asset_fields.h"
 #ifdef RH_VISUALS_CAMCAR
 #include "game/visuals/cam_car.h"
 #endif
@@ -16,6 +21,28 @@
 namespace rh::game {
 
 void RegisterVisualsComponents() {
+  ComponentRegistry::Register<CarColor>("CarColor")
+      .Field("col1", &CarColor::col1)
+      .Field("col2", &CarColor::col2)
+      .Field("savecol", &CarColor::savecol)
+      .Field("mat1", &CarColor::mat1)
+      .Field("mat2", &CarColor::mat2)
+      .Field("textur", &CarColor::textur)
+      .Field("customSkin", &CarColor::customSkin);
+  ComponentRegistry::Register<camorbit>("camorbit")
+      .Field("target", &camorbit::target)
+      .Field("distance", &camorbit::distance)
+      .Field("xSpeed", &camorbit::xSpeed)
+      .Field("ySpeed", &camorbit::ySpeed)
+      .Field("yMinLimit", &camorbit::yMinLimit)
+      .Field("yMaxLimit", &camorbit::yMaxLimit)
+      .Field("MaxDist", &camorbit::MaxDist)
+      .Field("MinDist", &camorbit::MinDist)
+      .Field("speedPlavn", &camorbit::speedPlavn);
+  ComponentRegistry::Register<random_color>("random_color")
+      .Field("body", &random_color::body)
+      .Field("col", &random_color::col);
+  ComponentRegistry::Register<zarkala>("zarkala").Field("count", &zarkala::count);
 #ifdef RH_VISUALS_CAMCAR
   ComponentRegistry::Register<CamCar>("CamCar")
       .Field("car", &CamCar::car)
