@@ -373,6 +373,8 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
   e->obortextui = rpmText;
   e->bnztextui = fuelText;
   root->AddComponent<realspeed>();
+  // The cargo's weight on the body, when the cargo code is part of the game.
+  if (std::unique_ptr<Component> gruz = ComponentRegistry::Create("Gruz")) root->AttachComponent(std::move(gruz));
   auto* c = root->AddComponent<crush>();
   c->dmgval = s.dmgval;
   c->hptextui = hpText;

@@ -204,8 +204,14 @@ void powertrain::Refuel(float dt, float* money, float litresPerSecond, float dol
     zapravl = false;
     return;
   }
-  kolvobnz += litresPerSecond * dt;
-  if (money) *money -= dt * dollarsPerLitre * litresPerSecond;
+  // Never past the full tank, and only the litres put in are paid for.
+  float litres = std::min(litresPerSecond * dt, maxbnz - kolvobnz);
+  kolvobnz += litres;
+  if (money) *money -= litres * dollarsPerLitre;
+  if (kolvobnz >= maxbnz) {
+    kolvobnz = maxbnz;
+    zapravl = false;
+  }
 }
 
 void powertrain::Frame(const powertrain_frame& in, float dt, float* money) {

@@ -286,10 +286,14 @@ TEST(Fuel, RefuelsStandingUntilFullAndStopsForGoodWhenMoving) {
   p.Refuel(0.5f, &money, 3, 50);
   EXPECT_NEAR(p.kolvobnz, 69.5f, 1e-4);
   EXPECT_NEAR(money, 1000 - 75, 1e-3);
-  p.Refuel(0.5f, &money, 3, 50);
+  // The frame that reaches the full tank adds only the half litre left, is charged for that
+  // alone and stops refuelling at once.
   p.Refuel(0.5f, &money, 3, 50);
   EXPECT_EQ(p.kolvobnz, 70);
+  EXPECT_NEAR(money, 1000 - 75 - 25, 1e-3);
   EXPECT_FALSE(p.zapravl);
+  p.Refuel(0.5f, &money, 3, 50);
+  EXPECT_NEAR(money, 900, 1e-3);
   p.kolvobnz = 20;
   p.zapravl = true;
   p.realsp = 1;
