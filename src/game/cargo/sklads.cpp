@@ -155,7 +155,6 @@ void Sklads::Update() {
 }
 
 void Sklads::OnGUI() {
-  if (customSkin) GUI::SetSkin(customSkin);
   if (!loadAdInGame) return;
   if (time <= 0) {
     loadAdInGame = false;
@@ -166,7 +165,10 @@ void Sklads::OnGUI() {
   Time::SetScale(0);
   AudioListener::SetPause(true);
   time -= Time::UnscaledDelta();
-  GUI::Box(Rect(0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())), "WAIT...");
+  // The box in the network's own skin; the skin of the other screens' GUI code stays theirs.
+  const Rect screen(0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+  if (customSkin) GUI::Box(screen, "WAIT...", customSkin->box);
+  else GUI::Box(screen, "WAIT...");
   if (time < 1 && Ads::Provider().IsReady(AdKind::Interstitial)) {
     Ads::Provider().Show(AdKind::Interstitial);
     time = -1;
