@@ -297,16 +297,24 @@ TEST(Services, RefuelStandingAndDriveOff) {
   EXPECT_FALSE(Shown(r, "FuelButton", 320, 1 << 30)) << "the panel hides while the car moves";
 }
 
-TEST(Services, RepairADamagedCar) {
+// Drive into the repair shop's wall, then repair for 100 $ a point of health lost.
+TEST(Services, RepairAfterACrash) {
   auto dir = Folder("cargo_repair");
-  scenario::WriteFile(dir / "saveplayer.kvz", ProgressFile(2, PlaceNamed("STO_1"), 10000, {}, 70, 37));
-  Outcome r = Play(dir, Args(2, dir, 2.5, R"({"events": [{"t": 1.5, "tap": "RepairButton"}]})"));
+  Place lane = PlaceNamed("STO_1");
+  lane.pos[2] -= 53;  // on the lot's approach, facing the shop
+  scenario::WriteFile(dir / "saveplayer.kvz", ProgressFile(1, lane, 10000, {}, 70, 100));
+  Outcome r = Play(dir, Args(1, dir, 9, R"({"events": [{"t": 0.3, "hold": "W", "for": 5.7},
+      {"t": 6, "hold": "S", "for": 0.5}, {"t": 8, "tap": "RepairButton"}]})"));
   ASSERT_EQ(r.status, 0) << r.log;
+  ASSERT_FALSE(r.Events("crash").empty()) << "the car hits the shop";
   Frames f(r);
-  EXPECT_NEAR(f.At(80)["car.hp"].get<double>(), 37, 0.01);
-  EXPECT_EQ(f.At(80)["money"], 10000.0);
+  const json& before = f.At(475);
+  const double hp = before["car.hp"].get<double>();
+  ASSERT_LT(hp, 100);
+  EXPECT_EQ(before["car.spe"], 0);
+  EXPECT_TRUE(Shown(r, "RepairButton", 460, 479));
   EXPECT_EQ(f.lines.back()->at("car.hp"), 100.0);
-  EXPECT_NEAR(f.lines.back()->at("money").get<double>(), 3700, 0.01);
+  EXPECT_NEAR(f.lines.back()->at("money").get<double>(), 10000 - (100 - hp) * 100, 0.05);
 }
 
 class HeaviestCargo : public ::testing::TestWithParam<int> {};

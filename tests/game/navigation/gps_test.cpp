@@ -87,6 +87,15 @@ TEST_F(NavTest, TargetAtTheStartNodeGivesOneNodeAndNoSegments) {
   EXPECT_TRUE(gps->arrgpsway.empty());
 }
 
+TEST_F(NavTest, AGraphOfOneNodeGivesARouteOfThatNode) {
+  Node({3, 0, 3});
+  Finder({-50, 0, 0});
+  Way({900, 0, 900});
+  EXPECT_EQ(Route(), (V{0}));
+  EXPECT_TRUE(gps->arrgpsway.empty());
+  EXPECT_EQ(nodes[0]->minrast, 0);
+}
+
 TEST_F(NavTest, UnreachableTargetOrNoNodesKeepTheRoute) {
   Node({0, 0, 0}), Node({20, 0, 0}), Node({40, 0, 0});
   Link(0, 1), Link(1, 0), Link(2, 1);  // nothing leads to node 2
