@@ -318,7 +318,7 @@ void AddCargoScenes(const World& w, SceneDocs& scenes, Content& out) {
       std::string panel = "RepairPanel_" + std::to_string(++repair);
       o->at("components").push_back(Component("STO", {{"Buttons", "Canvas/" + panel}}));
       canvas->at("children").push_back(ServicePanel(panel, "STOButton", "RepairButton", "Repair", "STOwork"));
-      mark(p, "zone_repair", Color(0.2f, 0.45f, 1, 1), 2);
+      mark(p, "zone_repair", Color(0.2f, 0.5f, 1, 1), 2);
     }
   }
 
