@@ -67,6 +67,7 @@ fs::path Play(const std::string& name, long openAt, const std::string& script) {
   o.seconds = 3.5;
   o.width = 960, o.height = 540;
   o.dataDir = dir.string();
+  o.contentDir = RH_CONTENT_DIR;
   o.screenshot = (dir / "shot.png").string();
   o.inputScript = (dir / "input.json").string();
   PrepareApp(o);
