@@ -52,8 +52,9 @@ TEST(GeneratedScenes, LoadAndRunWithoutWarnings) {
     EXPECT_NE(r.log.find("Scene " + std::to_string(scene) + " loaded"), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("[warning]"), std::string::npos) << "scene " << scene << ":\n" << r.log;
     EXPECT_EQ(r.log.find("[error]"), std::string::npos) << "scene " << scene << ":\n" << r.log;
-    // The car scenes hold their spawner: the car appears without anything added after the load.
-    EXPECT_EQ(r.Events("car_spawned").size(), scene == 0 ? 0u : 1u) << "scene " << scene;
+    // The car scenes hold their spawner: the car appears without anything added after the load
+    // (the start screen leads on to the garage).
+    EXPECT_EQ(r.Events("car_spawned").size(), 1u) << "scene " << scene;
   }
 }
 

@@ -82,7 +82,9 @@ TEST(WorldContent, TheThreeScenesAndThePoleTemplateLoadWithoutErrors) {
     EXPECT_GT(Scene::Current().objectCount(), 1u);
     for (int f = 0; f < 5; ++f) Engine::RunFrame(1.0f / 60);
     auto* spawner = GameObject::FindObjectOfType<game::spawn>();
-    EXPECT_EQ(spawner != nullptr, index != 0);
+    // The start screen has moved on to the garage by now.
+    EXPECT_EQ(SceneManager::ActiveSceneIndex(), index == 0 ? 1 : index);
+    EXPECT_NE(spawner, nullptr);
     if (spawner) {
       EXPECT_NE(spawner->lastcar.get(), nullptr) << "the car should stand in the scene";
     }

@@ -1,6 +1,7 @@
 #include "runtime/app/ads.h"
 
 #include "runtime/core/log.h"
+#include "runtime/core/time.h"
 
 namespace rh {
 
@@ -20,6 +21,14 @@ bool FakeAdProvider::Show(AdKind kind) {
 }
 void FakeAdProvider::Hide(AdKind kind) { Log::Info("Ads: hide " + AdKindName(kind)); }
 void FakeAdProvider::AskConsent() { Log::Info("Ads: ask consent"); }
+
+bool FakeAdProvider::VideoShowing() const {
+  return shownAt_ >= 0 && Time::RealSinceStart() - shownAt_ < videoSeconds_;
+}
+void FakeAdProvider::ShowVideo() {
+  Log::Info("Ads: show video");
+  shownAt_ = Time::RealSinceStart();
+}
 
 namespace Ads {
 namespace {

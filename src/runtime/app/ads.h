@@ -3,6 +3,11 @@
 // for the player's consent. No advertising network is built in: the default provider never has
 // anything ready and ignores every request; `--fake-ads` installs a provider that logs each
 // request and reports "ready" so that the paths that wait for an advertisement can be tested.
+//
+// Full-screen videos follow an interval: once one was shown, the game restarts the interval and
+// asks again only after it has run out. The null provider's interval never runs out and it has
+// no video; the fake one's has always run out, a video is always loaded, and a shown video lasts
+// `--fake-ad-seconds` of unscaled time (1 by default) during which VideoShowing() is true.
 #include <memory>
 #include <string>
 
@@ -20,6 +25,15 @@ class AdProvider {
   virtual bool Show(AdKind kind) = 0;
   virtual void Hide(AdKind kind) = 0;
   virtual void AskConsent() = 0;
+
+  // --- full-screen video ---
+  // The interval since the last full-screen advertisement has run out.
+  virtual bool IntervalRunOut() const { return false; }
+  virtual bool VideoLoaded() const { return false; }
+  // A video is on the screen now.
+  virtual bool VideoShowing() const { return false; }
+  virtual void ShowVideo() {}
+  virtual void RestartInterval() {}
 };
 
 class NullAdProvider : public AdProvider {
@@ -33,11 +47,23 @@ class NullAdProvider : public AdProvider {
 
 class FakeAdProvider : public AdProvider {
  public:
+  // How long a shown video stays on the screen, seconds of unscaled time.
+  explicit FakeAdProvider(double videoSeconds = 1.0) : videoSeconds_(videoSeconds) {}
   void Request(AdKind kind) override;
   bool IsReady(AdKind) const override { return true; }
   bool Show(AdKind kind) override;
   void Hide(AdKind kind) override;
   void AskConsent() override;
+
+  bool IntervalRunOut() const override { return true; }
+  bool VideoLoaded() const override { return true; }
+  bool VideoShowing() const override;
+  void ShowVideo() override;
+  void RestartInterval() override {}
+
+ private:
+  double videoSeconds_;
+  double shownAt_ = -1;  // Time::RealSinceStart when the last video started; -1 none
 };
 
 namespace Ads {

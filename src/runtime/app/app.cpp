@@ -62,6 +62,7 @@ std::string AppUsage() {
          "  --size WxH          screen size (default 1280x720)\n"
          "  --realtime          headless frames follow the wall clock\n"
          "  --fake-ads          advertisements are always ready (logged, never shown)\n"
+         "  --fake-ad-seconds S how long a --fake-ads video lasts (default 1)\n"
          "  --frame-time S      headless frame time in seconds (default 1/60)\n"
          "  --seed N            fixed random seed\n"
          "  --data-dir DIR      player data folder (saves, settings, log)\n"
@@ -128,6 +129,14 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
       } else {
         o.seed = static_cast<unsigned>(n);
       }
+    } else if (a == "--fake-ad-seconds") {
+      if (!(v = need(i, a))) return std::nullopt;
+      auto d = text::ParseDouble(*v);
+      if (!d || !(*d >= 0) || *d > 1e6) {
+        *error = a + " needs a number of seconds (0 or more), got \"" + *v + "\"";
+        return std::nullopt;
+      }
+      o.fakeAdSeconds = *d;
     } else if (a == "--seconds" || a == "--frame-time" || a == "--telemetry-rate") {
       if (!(v = need(i, a))) return std::nullopt;
       auto d = text::ParseDouble(*v);
@@ -270,7 +279,7 @@ bool PrepareApp(const AppOptions& o) {
 #ifdef RH_HAVE_RENDER
   Screen::SetSize(o.width, o.height);
 #endif
-  if (o.fakeAds) Ads::SetProvider(std::make_unique<FakeAdProvider>());
+  if (o.fakeAds) Ads::SetProvider(std::make_unique<FakeAdProvider>(o.fakeAdSeconds));
   Platform::InstallQuitSignals();
   SceneManager::AddLoadedListener([](int index) {
     Telemetry::Event("scene_loaded", {{"index", index}});

@@ -27,6 +27,7 @@ struct AppOptions {
   std::optional<int> car;         // car chosen for a direct start of the town
   bool fakeAds = false;           // an advertising stand-in that is always ready
   bool version = false;           // print the version and exit
+  double fakeAdSeconds = 1;       // how long its videos stay on the screen (unscaled seconds)
 };
 
 // Parses the command line (without the program name). On an error, fills `error` and returns

@@ -168,6 +168,7 @@ void GUI::DrawTexture(const Rect& r, Texture* t, bool alphaBlend) {
   e.kind = "texture";
   e.rect = r;
   e.text = t->name();
+  e.image = t->contentPath();
   e.depth = depth;
   guipass::Record(std::move(e));
   // The picture may go before the pass ends; the draw keeps it alive until then.

@@ -12,7 +12,8 @@
 //     {"kind": "text", "object": "ServerName", "rect": [...], "text": "...", "fontSize": 28},
 //     {"kind": "button", "object": "Back", "rect": [...], "interactable": true},
 //     {"kind": "input", "object": "UsernameInputField", "rect": [...], "text": "Ivan",
-//      "focused": true}]}
+//      "focused": true},
+//     {"kind": "texture", "rect": [...], "text": "load_eng", "image": "textures/load_eng.png"}]}
 // "fontSize" is the size drawn, in pixels; a text shrunk to fit also reports "maxFontSize".
 #include <functional>
 #include <string>
@@ -30,6 +31,7 @@ struct GuiElement {
   std::string object;  // retained elements: the object's name
   Rect rect;
   std::string text;
+  std::string image;      // immediate-mode "texture": the picture's content path, when it has one
   float fontSize = 0;     // pixels, as drawn
   float maxFontSize = 0;  // pixels, as asked (larger when the text was shrunk to fit)
   bool interactable = true;  // retained buttons and input fields

@@ -145,6 +145,7 @@ nlohmann::ordered_json GuiDump::ToJson(const std::vector<GuiElement>& elements) 
     j["rect"] = {round(e.rect.x), round(e.rect.y), round(e.rect.width), round(e.rect.height)};
     bool retainedControl = !e.object.empty() && (e.kind == "button" || e.kind == "input");
     if (!e.text.empty() || e.kind == "input") j["text"] = e.text;
+    if (!e.image.empty()) j["image"] = e.image;
     if (e.fontSize > 0) j["fontSize"] = round(e.fontSize);
     if (e.maxFontSize > e.fontSize + 0.01f) j["maxFontSize"] = round(e.maxFontSize);
     if (retainedControl) j["interactable"] = e.interactable;

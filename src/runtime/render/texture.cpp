@@ -76,6 +76,7 @@ std::shared_ptr<Texture> Texture::Load(const std::string& rel) {
   }
   std::string base = rel.substr(rel.find_last_of('/') + 1);
   t->name_ = base.substr(0, base.find_last_of('.'));
+  t->contentPath_ = rel;
   cache[rel] = t;
   return t;
 }

@@ -36,6 +36,8 @@ class Texture : public std::enable_shared_from_this<Texture> {
   static void ClearCache();
 
   const std::string& name() const { return name_; }
+  // The content path it was loaded from ("textures/x.png"); empty for pictures made in code.
+  const std::string& contentPath() const { return contentPath_; }
   int width() const { return width_; }
   int height() const { return height_; }
   virtual bool isCube() const { return false; }
@@ -64,6 +66,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
 
  protected:
   std::string name_;
+  std::string contentPath_;
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
   uint64_t version_ = 1;
