@@ -32,10 +32,14 @@ class GuiSystem : public EngineSystem {
     if (gl) ImGui_ImplOpenGL3_NewFrame();
     guidraw::BeginFrame(Screen::width(), Screen::height(), Time::UnscaledDelta());
     guipass::Begin();
+    // Screens shown or moved since the frame began are drawn where they are now.
+    retained::Layout();
     retained::Draw(false);
   }
   void GuiEnd() override {
     guipass::FlushDeferred();
+    // A window the OnGUI callbacks opened is drawn in place in this very pass.
+    retained::Layout();
     retained::Draw(true);
     guipass::End();
     guidraw::EndFrame();
