@@ -135,9 +135,12 @@ TEST(MenuScenarios, ResetWritesANewProgressAndExitEndsTheGame) {
   scenario::WriteFile(dir / "saveplayer.kvz",
                       "saveplayer ver 2.0\n1\n2\n3\n0\n90\n0\n777\nFalse\n0\n0\n0\n0\n0\n0\n0\n0\n0\n3\n2\n5\n50\n6\n60\n7\n70\n");
   Outcome r = PlayScript(dir, R"({"t": 0.3, "tap": "Menu"}, {"t": 0.5, "tap": "Reset progress"}, {"t": 0.7, "tap": "Yes"},
-      {"t": 0.9, "tap": "Exit"}, {"t": 1.1, "tap": "Yes"})", 5);
+      {"t": 0.8, "tap": "Privacy policy"}, {"t": 0.9, "tap": "About the developer"}, {"t": 1.0, "tap": "VK"},
+      {"t": 1.1, "tap": "Cancel"}, {"t": 1.2, "tap": "Exit"}, {"t": 1.3, "tap": "Yes"})", 5);
   EXPECT_EQ(r.status, 0) << r.log;
   EXPECT_LT(Last(r).value("real", 99.0), 1.5) << "Exit ended the run";
+  EXPECT_EQ(Count(r.log, "Open URL: https://example.com/roadhaul/privacy"), 1u) << r.log;
+  EXPECT_EQ(Count(r.log, "Open URL: https://example.com/roadhaul/vk"), 1u) << r.log;
   std::string save = Read(dir / "saveplayer.kvz");
   EXPECT_NE(save.find("\n30000\n"), std::string::npos) << save;
   EXPECT_EQ(Last(r).value("ui.currentCarID", -1), 1);

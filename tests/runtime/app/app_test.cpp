@@ -31,7 +31,8 @@ std::vector<nlohmann::json> ReadLines(const std::string& path) {
 TEST(AppOptionsTest, ReadsEveryOption) {
   auto o = Parse({"--headless", "--scene", "2", "--frames", "10", "--seconds", "1.5", "--input",
                   "in.json", "--telemetry", "t.jsonl", "--data-dir", "/tmp/x", "--seed", "9",
-                  "--size", "720x1280", "--car", "1", "--realtime", "--fake-ads"});
+                  "--size", "720x1280", "--car", "1", "--realtime", "--fake-ads",
+                  "--fake-ad-seconds", "2.5"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->scene, 2);
@@ -46,6 +47,7 @@ TEST(AppOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o->car, 1);
   EXPECT_TRUE(o->realtime);
   EXPECT_TRUE(o->fakeAds);
+  EXPECT_EQ(o->fakeAdSeconds, 2.5);
   auto d = Parse({});
   ASSERT_TRUE(d);
   EXPECT_FALSE(d->headless);
@@ -63,6 +65,7 @@ TEST(AppOptionsTest, BadValuesAreClearErrors) {
       {{"--seconds", "abc"}, "--seconds needs a positive number of seconds, got \"abc\""},
       {{"--size", "100"}, "--size needs WIDTHxHEIGHT (at least 160x120), got \"100\""},
       {{"--car", "5"}, "--car must be 0, 1 or 2"},
+      {{"--fake-ad-seconds", "-1"}, "--fake-ad-seconds needs a number of seconds (0 or more), got \"-1\""},
       {{"--what"}, "unknown option \"--what\""},
   };
   for (auto& c : cases) {
