@@ -171,6 +171,19 @@ TEST(MenuScenarios, ArrowsLightsAndTheWrongCarWindow) {
   EXPECT_NE(save.find("-404.5\n0.2\n-1396.9\n"), std::string::npos) << save;
 }
 
+TEST(MenuScenarios, TheNetworkWindowOpensOverTheGarageAndBackClosesIt) {
+  auto dir = Folder("menu_network_window");
+  Outcome r = PlayScript(dir, R"js({"t": 0.3, "tap": "Multiplayer\r\n(BETA)"}, {"t": 0.6, "tap": "Back"})js", 1, "--gui-dump");
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(At(r, 0.5).value("ui.ind", -1), 999);
+  EXPECT_EQ(Last(r).value("ui.ind", -1), 0);
+  bool back = false;
+  for (const json& j : r.lines)
+    if (j.value("kind", "") == "gui")
+      for (const json& e : j["elements"]) back = back || (e.value("object", "") == "Text" && e.value("text", "") == "Back");
+  EXPECT_TRUE(back) << "the marker shows its entry";
+}
+
 TEST(MenuScenarios, PauseSavesStopsTimeAndSoundAndTogglesTheMap) {
   auto dir = Folder("menu_pause");
   Outcome r = PlayScript(dir, R"({"t": 1, "press": "Escape"}, {"t": 2, "press": "Escape"}, {"t": 2.5, "press": "Escape"}, {"t": 3, "tap": "Continue"})",
