@@ -1,5 +1,7 @@
 #include "game/ui/ui_module.h"
 
+#include "game/visuals/car_color.h"
+
 #include "game/state/options.h"
 #include "game/state/save_progress.h"
 #include "game/state/selected_car.h"
@@ -131,6 +133,9 @@ void RegisterUiComponents() {
 }
 
 bool InstallUi(const AppOptions&) {
+  // The paint picker's buttons speak the current language; the car arrows hide while it is open.
+  interface_texts::lookup = [](int entry) { return languages::Text(entry); };
+  movenumbcar::PaintPickerOpen = [] { return CarColor::ind != 0; };
   static ui_telemetry* system = nullptr;
   bool present = false;
   for (EngineSystem* s : Engine::systems()) present = present || s == system;

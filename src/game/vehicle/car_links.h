@@ -88,7 +88,10 @@ struct options_page {
 // localization sets the lookup, and until then the English text of the few entries below is used.
 struct interface_texts {
   static inline std::string (*lookup)(int entry) = nullptr;
-  static std::string Get(int entry, const char* english) { return lookup ? lookup(entry) : english; }
+  static std::string Get(int entry, const char* english) {
+    std::string t = lookup ? lookup(entry) : std::string();
+    return t.empty() ? english : t;
+  }
 };
 
 // The car paint (CarColor): reloads the stored colours of spawn.numbcar onto the car.

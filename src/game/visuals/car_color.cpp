@@ -68,7 +68,9 @@ void CarColor::Layout() {
   const int W = Screen::width(), H = Screen::height();
   if (wight == W) return;
   wight = W;
-  size = H * 25 / 100;
+  // The menus' unit: a quarter of the height, capped by the width so that the widest menu page
+  // (7 units) fits a screen narrower than 16:9.
+  size = std::min(H * 25 / 100, W * 25 / 175);
   const float s = static_cast<float>(size);
   _text = Rect(0.1f * s, static_cast<float>(H) - 2 * s, 2 * s, 2 * s);
 }

@@ -19,12 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Opens the map at a given frame, as the pause menu will.
+// Opens the map half a second into the run (however slow the machine's frames are), as the
+// pause menu will.
 class OpenMapAt : public EngineSystem {
  public:
   explicit OpenMapAt(long frame) : frame_(frame) {}
   void EndFrame() override {
-    if (opened || Time::FrameCount() < frame_) return;
+    if (opened || (Time::FrameCount() < frame_ && Time::RealSinceStart() < 0.5)) return;
     if (auto* m = GameObject::FindObjectOfType<minimap>()) m->OpenMap(), opened = true;
   }
   bool opened = false;
