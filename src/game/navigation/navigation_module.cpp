@@ -9,10 +9,13 @@
 #include "runtime/core/registry.h"
 #include "runtime/gui/graphic.h"
 #include "runtime/gui/rect_transform.h"
+#include "runtime/gui/ui_event.h"
 
 namespace rh::game {
 
 void RegisterNavigationComponents() {
+  // The pause menu opens and closes the enlarged map by name.
+  UiMethods::Register("minimap", "OpenMap", [](Component& c) { static_cast<minimap&>(c).OpenMap(); });
   ComponentRegistry::Register<minimap_checkpoints>("minimap_checkpoints")
       .Field("pos", &minimap_checkpoints::pos)
       .Field("next", &minimap_checkpoints::next)
