@@ -51,6 +51,7 @@ std::optional<Content> Generate(const Plan& plan) {
   AddTownScene(w, {plan.cameraManual, plan.cameraOrbit}, scenes, out);
   AddGarageScene(scenes);
   AddStartScene(scenes);
+  AddPoleTemplate(out);  // before the subsystems, which may add to it
   AddCargoScenes(w, scenes, out);
   AddTrafficScenes(w, scenes, out);
   AddEnvironmentScenes(w, scenes, out);
@@ -58,7 +59,6 @@ std::optional<Content> Generate(const Plan& plan) {
   AddPaintScenes(w, scenes, out);
   AddNetworkScenes(w, scenes, out);
   WriteScenes(scenes, out);
-  AddPoleTemplate(out);
   AddPlacesList(w, out);
   out.PutJson("world/roads.json", w.net.ToJson());
   out.Put("terrain/world.height", w.terrain->Grid().Serialize());

@@ -170,8 +170,10 @@ TEST(WorldContent, GroundMaterialsAreWhereTheWheelsFindThem) {
     SCOPED_TRACE(name);
     json m = ReadContentJson(std::string("materials/") + name + ".json");
     EXPECT_EQ(m.value("name", ""), name);
-    EXPECT_GT(drivable[std::string("materials/") + name + ".json"], 0);
   }
+  // Lawns and shoulders are meshes; the open country's grass and sand are the terrain's layers.
+  for (const char* name : {"city01Grass", "grass", "obochina01"})
+    EXPECT_GT(drivable[std::string("materials/") + name + ".json"], 0) << name;
   // Roads carry names of their own, so the wheels treat them as road.
   EXPECT_GT(drivable["materials/asphalt01.json"], 0);
   EXPECT_GT(drivable["materials/asphalt02.json"], 0);

@@ -105,6 +105,11 @@ palette MakePalette(const car_settings& s) {
   palette p;
   p.paint1 = Mat(s.name + "_paint1", s.paint1);
   p.paint2 = Mat(s.name + "_paint2", s.paint2);
+  // The paint reflects the car's surroundings (the reflection cube map fills the slot).
+  for (auto* paint : {&p.paint1, &p.paint2}) {
+    (*paint)->SetTexture("_Cube", nullptr);
+    (*paint)->SetFloat("_Reflectivity", 0.3f);
+  }
   p.glass = Mat("car_glass", Color(0.15f, 0.2f, 0.25f, 0.55f), "transparent");
   p.dark = Mat("car_dark", Color(0.08f, 0.08f, 0.09f, 1));
   p.chrome = Mat("car_chrome", Color(0.7f, 0.72f, 0.75f, 1));
@@ -199,6 +204,10 @@ GameObject* Gauge(GameObject* cab, const palette& p, const std::string& name, Ve
 }
 
 }  // namespace
+
+// Layers: the player's car, and the sky (sun, moon and their glows).
+constexpr int kCarLayer = 8, kSkyLayer = 9;
+void AttachReflection(GameObject* root);
 
 GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
   (void)headless;
@@ -430,6 +439,7 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
     e->wheelsArray.push_back(wh);
   }
   AttachWheelEffects(root);
+  AttachReflection(root);
   return root;
 }
 
@@ -509,6 +519,25 @@ void AttachWheelEffects(GameObject* root) {
                                    "materials/cars/skid_roadside.json", "materials/cars/skid_road.json"}));
     wo->AttachComponent(std::move(sk));
   }
+}
+
+// The car on a layer of its own, so that its reflection cube map (which leaves out the car and
+// the sky layer) sees only the surroundings.
+void AttachReflection(GameObject* root) {
+  std::function<void(GameObject*)> layer = [&](GameObject* go) {
+    go->SetLayer(kCarLayer);
+    for (Transform* c : go->transform().children()) layer(c->gameObject());
+  };
+  layer(root);
+  const ComponentType* type = ComponentRegistry::Find(std::string("RenderCubemapReflection"));
+  if (!type) return;
+  for (auto& c : root->components())
+    if (ComponentRegistry::NameOf(*c) == "RenderCubemapReflection") return;
+  std::unique_ptr<Component> r = ComponentRegistry::Create("RenderCubemapReflection");
+  if (!r) return;
+  local_fields ctx(root);
+  ctx.Set(*r, *type, "layerMask", ~((1 << kCarLayer) | (1 << kSkyLayer)));
+  root->AttachComponent(std::move(r));
 }
 
 }  // namespace rh::game

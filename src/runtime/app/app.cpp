@@ -1,6 +1,7 @@
 #include "runtime/app/app.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "runtime/app/ads.h"
 #include "runtime/app/platform.h"
@@ -65,6 +66,9 @@ std::string AppUsage() {
          "  --fake-ad-seconds S how long a --fake-ads video lasts (default 1)\n"
          "  --frame-time S      headless frame time in seconds (default 1/60)\n"
          "  --seed N            fixed random seed\n"
+         "  --time-of-day H     start the day-night clock at hour H (0 <= H < 24)\n"
+         "  --day-cycle-minutes M  real minutes per game day (not 0; negative runs backwards)\n"
+         "  --camera X,Y,Z,YAW,PITCH  hold the main camera there (degrees; screenshots)\n"
          "  --data-dir DIR      player data folder (saves, settings, log)\n"
          "  --content DIR       generated content folder\n"
          "  --server [...]      dedicated network server (see roadhaul --server --help)\n"
@@ -147,6 +151,41 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
       if (a == "--seconds") o.seconds = *d;
       else if (a == "--telemetry-rate") o.telemetryRate = *d;
       else o.headlessFrameSeconds = static_cast<float>(*d);
+    } else if (a == "--time-of-day" || a == "--day-cycle-minutes") {
+      if (!(v = need(i, a))) return std::nullopt;
+      auto d = text::ParseDouble(*v);
+      bool ok = d && std::isfinite(*d);
+      if (a == "--time-of-day" && !(ok && *d >= 0 && *d < 24)) {
+        *error = "--time-of-day needs an hour from 0 up to (not including) 24, got \"" + *v + "\"";
+        return std::nullopt;
+      }
+      if (a == "--day-cycle-minutes" && !(ok && *d != 0 && std::fabs(*d) < 1e7)) {
+        *error = "--day-cycle-minutes needs a number of minutes other than 0, got \"" + *v + "\"";
+        return std::nullopt;
+      }
+      (a == "--time-of-day" ? o.timeOfDay : o.dayCycleMinutes) = static_cast<float>(*d);
+    } else if (a == "--camera") {
+      if (i + 1 >= args.size()) {
+        *error = a + " needs a value";
+        return std::nullopt;
+      }
+      v = &args[++i];
+      std::vector<float> pose;
+      size_t from = 0;
+      bool ok = true;
+      while (ok && from <= v->size()) {
+        size_t comma = v->find(',', from);
+        auto d = text::ParseDouble(v->substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        ok = d && std::isfinite(*d) && std::fabs(*d) < 1e7;
+        if (ok) pose.push_back(static_cast<float>(*d));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+      if (!ok || pose.size() != 5) {
+        *error = "--camera needs X,Y,Z,YAW,PITCH (five numbers), got \"" + *v + "\"";
+        return std::nullopt;
+      }
+      o.camera = pose;
     } else if (a == "--size") {
       if (!(v = need(i, a))) return std::nullopt;
       size_t x = v->find('x');

@@ -28,6 +28,9 @@ struct AppOptions {
   bool fakeAds = false;           // an advertising stand-in that is always ready
   bool version = false;           // print the version and exit
   double fakeAdSeconds = 1;       // how long its videos stay on the screen (unscaled seconds)
+  std::optional<float> timeOfDay;        // starting hour of the day-night clock, 0 <= h < 24
+  std::optional<float> dayCycleMinutes;  // real minutes per game day (finite, not 0)
+  std::optional<std::vector<float>> camera;  // main camera held at x, y, z, yaw, pitch
 };
 
 // Parses the command line (without the program name). On an error, fills `error` and returns

@@ -92,7 +92,7 @@ GameObject* GameObject::Find(const std::string& nameOrPath) {
     std::string rootName = path.substr(0, slash);
     std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
     Scene::Current().ForEachObject(false, [&](GameObject* go) {
-      if (go->transform().parent() || go->name() != rootName) return true;
+      if (go->transform().parent() || go->name() != rootName || go->hidden_) return true;
       Transform* t = rest.empty() ? &go->transform() : go->transform().Find(rest);
       if (t && t->gameObject()->activeInHierarchy()) found = t->gameObject();
       return found == nullptr;
@@ -100,7 +100,7 @@ GameObject* GameObject::Find(const std::string& nameOrPath) {
     return found;
   }
   Scene::Current().ForEachObject(false, [&](GameObject* go) {
-    if (go->name() == nameOrPath) found = go;
+    if (go->name() == nameOrPath && !go->hidden_) found = go;
     return found == nullptr;
   });
   return found;
@@ -109,7 +109,7 @@ GameObject* GameObject::Find(const std::string& nameOrPath) {
 GameObject* GameObject::FindWithTag(const std::string& tag) {
   GameObject* found = nullptr;
   Scene::Current().ForEachObject(false, [&](GameObject* go) {
-    if (go->tag_ == tag) found = go;
+    if (go->tag_ == tag && !go->hidden_) found = go;
     return found == nullptr;
   });
   return found;
@@ -118,7 +118,7 @@ GameObject* GameObject::FindWithTag(const std::string& tag) {
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(const std::string& tag) {
   std::vector<GameObject*> out;
   Scene::Current().ForEachObject(false, [&](GameObject* go) {
-    if (go->tag_ == tag) out.push_back(go);
+    if (go->tag_ == tag && !go->hidden_) out.push_back(go);
     return true;
   });
   return out;

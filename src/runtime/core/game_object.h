@@ -40,7 +40,7 @@ class GameObject : public Object {
   // Keeps a root object (and its children) when another scene loads.
   static void KeepAcrossScenes(GameObject* obj);
 
-  // --- finding (active objects of the scene unless said) ---
+  // --- finding (active objects of the scene unless said; hidden helpers are never found) ---
   // By name, or by a path "Root/child/grandchild" from a root object.
   static GameObject* Find(const std::string& nameOrPath);
   static GameObject* FindWithTag(const std::string& tag);
@@ -74,6 +74,10 @@ class GameObject : public Object {
   bool keptAcrossScenes() const { return kept_; }
   // Is a template or part of one (never in the frame).
   bool isTemplate() const { return template_; }
+  // An engine-made helper (a reflection camera's holder): it runs and draws like any object but
+  // scene searches (Find, FindWithTag, FindObjectsOfType ...) pass it by, and nothing saves it.
+  bool hideAndDontSave() const { return hidden_; }
+  void SetHideAndDontSave(bool hidden) { hidden_ = hidden; }
 
   // --- components ---
   template <class T, class... Args>
@@ -133,6 +137,7 @@ class GameObject : public Object {
   bool destroyMarked_ = false;
   bool kept_ = false;
   bool template_ = false;
+  bool hidden_ = false;
   bool dormant_ = false;  // built but its created callbacks have not run yet
   bool lastActive_ = false;  // active in the hierarchy as the callbacks last saw it
   bool hasMarkedComponents_ = false;
@@ -153,7 +158,7 @@ template <class T>
 T* GameObject::FindObjectOfType(bool includeInactive) {
   T* found = nullptr;
   Scene::Current().ForEachObject(includeInactive, [&](GameObject* go) {
-    if (!found) found = go->GetComponent<T>();
+    if (!found && !go->hideAndDontSave()) found = go->GetComponent<T>();
     return found == nullptr;
   });
   return found;
@@ -163,6 +168,7 @@ template <class T>
 std::vector<T*> GameObject::FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
   Scene::Current().ForEachObject(includeInactive, [&](GameObject* go) {
+    if (go->hideAndDontSave()) return true;
     for (auto* c : go->GetComponents<T>()) out.push_back(c);
     return true;
   });

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -182,6 +183,20 @@ LensFlare::OcclusionTest& Occlusion() {
   return t;
 }
 }  // namespace
+
+float FlareShown(float brightness, float visibility) {
+  float shown = brightness * visibility;
+  if (std::isnan(shown)) return 0;
+  return std::clamp(shown, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+}
+
+float FlareSize(float shown, float distance) {
+  if (!(shown > 0) || !(distance > 0)) return 0;
+  // shown * distance may overflow for a huge brightness: compare before multiplying.
+  const float cap = 50;
+  if (shown >= cap / (distance * 0.5f)) return cap;
+  return shown * distance * 0.5f;
+}
 
 void LensFlare::SetOcclusionTest(OcclusionTest test) { Occlusion() = std::move(test); }
 

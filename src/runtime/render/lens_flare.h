@@ -11,6 +11,13 @@
 
 namespace rh {
 
+// What the renderer draws for a flare: brightness times visibility with an infinite brightness
+// held at the largest float and NaN as 0, and the glow's size at `distance` metres (at most 50 m
+// across, 0 at the camera itself): always finite, whatever the brightness (a lamp at the camera
+// gets size / 0).
+float FlareShown(float brightness, float visibility);
+float FlareSize(float shown, float distance);
+
 class LensFlare : public Behaviour<LensFlare> {
  public:
   const char* TypeName() const override { return "LensFlare"; }

@@ -697,8 +697,8 @@ struct GlRenderer::Impl {
         if (!(cam->cullingMask & (1 << f->gameObject()->layer()))) continue;
         Vec3 p = f->transform().position();
         float d = glm::length(p - camPos);
-        float shown = f->brightness * f->visibility();
-        float size = std::min(shown * d * 0.5f, 50.0f);
+        float shown = FlareShown(f->brightness, f->visibility());
+        float size = FlareSize(shown, d);
         Color c = f->color;
         c.a = std::clamp(shown * 4.0f, 0.0f, 1.0f);
         // Drawn towards the camera so that the lamp's own mesh does not hide it.

@@ -1,0 +1,28 @@
+#pragma once
+// A street lamp's lens flare that fades with distance: after every camera render its brightness
+// is size / (distance to the main camera's object). It starts dark.
+#include "runtime/core/component.h"
+#include "runtime/core/object.h"
+
+#include "runtime/render/lens_flare.h"
+
+namespace rh::game {
+
+class lightsSkr : public Behaviour<lightsSkr> {
+ public:
+  const char* TypeName() const override { return "lightsSkr"; }
+  Ref<GameObject> camer;  // the object tagged "MainCamera", found when it starts
+  float size = 1;
+  Ref<LensFlare> SKRlensflare;  // on the same object
+
+  // Distance to `camer` in metres (-1 without one).
+  float distance() const;
+  void UpdateBrightness();
+
+  void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+};
+
+}  // namespace rh::game
