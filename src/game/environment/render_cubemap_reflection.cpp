@@ -36,11 +36,8 @@ bool RenderCubemapReflection::ApplyLevel(int level) {
 }
 
 const std::vector<int>& RenderCubemapReflection::rendersThisFrame() const {
-  if (rendersFrame_ != Time::FrameCount()) {
-    renders_.clear();
-    rendersFrame_ = Time::FrameCount();
-  }
-  return renders_;
+  static const std::vector<int> none;
+  return rendersFrame_ == Time::FrameCount() ? renders_ : none;
 }
 
 void RenderCubemapReflection::Start() { UpdateCubemap(63); }
@@ -91,7 +88,10 @@ void RenderCubemapReflection::UpdateCubemap(int mask) {
   }
   if (GameObject* holder = go.get()) holder->transform().SetPosition(at);
   if (Camera* c = cam.get()) c->RenderToCubemap(*rtex, mask);
-  rendersThisFrame();
+  if (rendersFrame_ != Time::FrameCount()) {
+    renders_.clear();
+    rendersFrame_ = Time::FrameCount();
+  }
   renders_.push_back(mask);
 }
 

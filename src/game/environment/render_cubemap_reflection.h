@@ -47,6 +47,9 @@ class RenderCubemapReflection : public Behaviour<RenderCubemapReflection> {
   void UpdateCubemap(int faceMask);
   // Face masks rendered in the current frame, in order.
   const std::vector<int>& rendersThisFrame() const;
+  // The face masks of the last frame that rendered any, and that frame's number.
+  const std::vector<int>& lastRenders() const { return renders_; }
+  int64_t lastRendersFrame() const { return rendersFrame_; }
   void DestroyCamera();
 
   void Start() override;
@@ -56,8 +59,8 @@ class RenderCubemapReflection : public Behaviour<RenderCubemapReflection> {
 
  private:
   void DestroyCubemap();
-  mutable std::vector<int> renders_;
-  mutable int64_t rendersFrame_ = -1;
+  std::vector<int> renders_;
+  int64_t rendersFrame_ = -1;
 };
 
 }  // namespace rh::game
