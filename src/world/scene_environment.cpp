@@ -33,15 +33,15 @@ struct DayState {
 // The five lighting states of the town's day, in the order the clock's list holds them. By day
 // the sky blend is 0 and the moon invisible; at night the blend is 1 and the sun dark.
 const DayState kDay[] = {
-    {"day", 7, 2, {0.46f, 0.48f, 0.52f, 1}, 0, {0.5f, 0.5f, 0.5f, 1}, {0.7f, 0.79f, 0.9f, 1}, 0.0011f,
+    {"day", 7, 2, {0.46f, 0.48f, 0.52f, 1}, 0, {0.5f, 0.5f, 0.5f, 1}, {0.7f, 0.79f, 0.9f, 1}, 0.0016f,
      {1, 0.96f, 0.88f, 1}, 1.1f, {0.55f, 0.52f, 0.45f, 1}, {0.85f, 0.88f, 1, 0}},
-    {"dusk", 17, 2, {0.36f, 0.3f, 0.3f, 1}, 0.45f, {0.64f, 0.44f, 0.38f, 1}, {0.6f, 0.46f, 0.42f, 1}, 0.0016f,
+    {"dusk", 17, 2, {0.36f, 0.3f, 0.3f, 1}, 0.45f, {0.64f, 0.44f, 0.38f, 1}, {0.6f, 0.46f, 0.42f, 1}, 0.002f,
      {1, 0.58f, 0.32f, 1}, 0.65f, {0.62f, 0.36f, 0.2f, 1}, {0.85f, 0.88f, 1, 0.25f}},
-    {"night", 19, 2, {0.09f, 0.1f, 0.15f, 1}, 1, {0.5f, 0.5f, 0.56f, 1}, {0.05f, 0.065f, 0.12f, 1}, 0.0022f,
+    {"night", 19, 2, {0.09f, 0.1f, 0.15f, 1}, 1, {0.5f, 0.5f, 0.56f, 1}, {0.05f, 0.065f, 0.12f, 1}, 0.0025f,
      {0.3f, 0.35f, 0.5f, 1}, 0, {0.5f, 0.4f, 0.3f, 0}, {0.85f, 0.88f, 1, 1}},
-    {"late night", 23, 2, {0.07f, 0.08f, 0.12f, 1}, 1, {0.45f, 0.45f, 0.52f, 1}, {0.035f, 0.045f, 0.085f, 1}, 0.0026f,
+    {"late night", 23, 2, {0.07f, 0.08f, 0.12f, 1}, 1, {0.45f, 0.45f, 0.52f, 1}, {0.035f, 0.045f, 0.085f, 1}, 0.003f,
      {0.3f, 0.35f, 0.5f, 1}, 0, {0.5f, 0.4f, 0.3f, 0}, {0.8f, 0.84f, 1, 1}},
-    {"dawn", 5, 2, {0.3f, 0.3f, 0.35f, 1}, 0.35f, {0.62f, 0.52f, 0.5f, 1}, {0.62f, 0.56f, 0.56f, 1}, 0.0018f,
+    {"dawn", 5, 2, {0.3f, 0.3f, 0.35f, 1}, 0.35f, {0.62f, 0.52f, 0.5f, 1}, {0.62f, 0.56f, 0.56f, 1}, 0.0022f,
      {1, 0.72f, 0.5f, 1}, 0.5f, {0.62f, 0.46f, 0.3f, 1}, {0.85f, 0.88f, 1, 0.2f}},
 };
 
@@ -173,7 +173,8 @@ void SplitSkyCamera(ojson& cam) {
                                                    {"farClipPlane", 1500},
                                                    {"depth", -1},
                                                    {"clearFlags", 1},
-                                                   {"cullingMask", 1 << kSkyLayer}}));
+                                                   {"cullingMask", 1 << kSkyLayer},
+                                                   {"useQualityDrawDistance", false}}));
   sky["components"].push_back(Component("SkyCameraController", ojson::object()));
   cam["children"].push_back(std::move(sky));
 }

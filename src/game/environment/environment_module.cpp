@@ -13,6 +13,8 @@
 #include "game/environment/waterqual.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/registry.h"
+#include "runtime/core/scene.h"
+#include "game/state/options.h"
 
 namespace rh::game {
 
@@ -54,6 +56,15 @@ void RegisterEnvironmentComponents() {
 
 bool InstallEnvironment(const AppOptions& options) {
   RegisterEnvironmentComponents();
+  static bool listening = false;
+  if (!listening) {
+    listening = true;
+    // The water and the reflections read the options file's values in every scene with a car
+    // (reading it again where the options menu also does is harmless).
+    SceneManager::AddLoadedListener([](int index) {
+      if (index == 1 || index == 2) options_file::Load();
+    });
+  }
   GameTime::overrides = {options.timeOfDay, options.dayCycleMinutes};
   InstallEnvironmentReport(options.camera ? std::optional<CameraHold>(CameraHold{
                                                 {(*options.camera)[0], (*options.camera)[1], (*options.camera)[2]},

@@ -35,6 +35,9 @@ class Camera : public Behaviour<Camera> {
   CameraClear clearFlags = CameraClear::Skybox;
   ViewportRect rect;
   std::shared_ptr<RenderTexture> targetTexture;  // nullptr: the screen
+  // False: draws out to farClipPlane whatever the quality level's draw distance (a sky camera,
+  // whose sun and moon stand farther out than the cheapest levels draw).
+  bool useQualityDrawDistance = true;
 
   // The first enabled camera on an active object tagged "MainCamera" (nullptr if none).
   static Camera* main();

@@ -139,7 +139,8 @@ void RegisterRenderComponents() {
       .Field("backgroundColor", &Camera::backgroundColor)
       .Field("depth", &Camera::depth)
       .Field("cullingMask", &Camera::cullingMask)
-      .Field("clearFlags", &Camera::clearFlags);
+      .Field("clearFlags", &Camera::clearFlags)
+      .Field("useQualityDrawDistance", &Camera::useQualityDrawDistance);
   ComponentRegistry::Register<ParticleSystem>("ParticleSystem")
       .Field("emissionRate", &ParticleSystem::emissionRate)
       .Field("startSize", &ParticleSystem::startSize)

@@ -532,8 +532,9 @@ struct GlRenderer::Impl {
     }
     Mat4 viewProj = proj * view;
     Frustum frustum(viewProj);
-    float drawDist = std::min(cam->farClipPlane, QualitySettings::drawDistance() *
-                                                     QualitySettings::lodBias());
+    float drawDist = cam->useQualityDrawDistance
+                         ? std::min(cam->farClipPlane, QualitySettings::drawDistance() * QualitySettings::lodBias())
+                         : cam->farClipPlane;
 
     // Collect what this camera sees.
     std::vector<DrawItem> opaque, blended, casters;
