@@ -100,13 +100,13 @@ void AddSkyMaterials(Content& out) {
                    {"color", J(Color(1, 0.82f, 0.6f, 1))},
                    {"mainTexture", "textures/sky_glow.png"},
                    {"colors", {{"_TintColor", J(Color(0.5f, 0.5f, 0.5f, 0))}}}});
-  // A soft round glow, white in the middle and clear at the rim.
+  // A soft round glow: white, opaque in the middle and clear at the rim.
   Image glow(64, 64, Color(0, 0, 0, 0));
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       float r = std::hypot((static_cast<float>(x) + 0.5f) / 32 - 1, (static_cast<float>(y) + 0.5f) / 32 - 1);
-      float a = std::pow(std::max(0.0f, 1 - r), 2.0f);
-      glow.Set(x, y, Color(a, a, a, a));
+      float a = std::pow(std::max(0.0f, 1 - r), 1.5f);
+      glow.Set(x, y, Color(1, 1, 1, a));
     }
   out.Put("textures/sky_glow.png", glow.Png());
 }
@@ -119,7 +119,7 @@ ojson Body(const std::string& name, const Vec3& local, const std::string& materi
 
 ojson Glow(const std::string& name, const Vec3& local) {
   ojson g = Renderer(Object(name, local), "primitive:plane", "sky_glow");
-  g["scale"] = J(Vec3(9));
+  g["scale"] = J(Vec3(14));
   g["components"].push_back(Component("SkyGlowController", {{"degreeAboveHorizon", 30}}));
   return g;
 }
