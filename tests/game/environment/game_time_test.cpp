@@ -38,6 +38,18 @@ TEST_F(Sky, TheClockRunsAtTheCycleRateAndWrapsBothWays) {
   }
 }
 
+TEST_F(Sky, APausedGameStopsTheClock) {
+  gt->timeInHours = 12;
+  Frame(0.1f);
+  const float before = gt->timeInSeconds();
+  Time::SetScale(0);  // the pause menu stops game time
+  for (int i = 0; i < 10; ++i) Frame(0.1f);
+  EXPECT_EQ(gt->timeInSeconds(), before);
+  Time::SetScale(1);
+  Frame(0.1f);
+  EXPECT_NEAR(gt->timeInSeconds(), before + 144, 0.05);
+}
+
 TEST_F(Sky, ThePivotTurnsOnceADayAboutX) {
   gt->dayCycleInMinutes = 1e6f;  // the clock stands all but still
   for (float hour : {0.0f, 6.0f, 12.0f, 18.0f, 21.0f}) {
