@@ -88,3 +88,68 @@ TEST(TerrainSurface, TheWheelsReadTheSameSurfaceAsOnTheOldGroundMeshes) {
 
 }  // namespace
 }  // namespace rh::world
+
+namespace rh::world {
+namespace {
+
+const nlohmann::json* Child(const nlohmann::json& o, const std::string& name) {
+  for (const auto& c : o["children"])
+    if (c.value("name", "") == name) return &c;
+  return nullptr;
+}
+const nlohmann::json* Comp(const nlohmann::json& o, const std::string& type) {
+  for (const auto& c : o["components"])
+    if (c.value("type", "") == type) return &c;
+  return nullptr;
+}
+
+// The town's sky replaces the fixed sun and the dome, and every lamp carries its flare.
+TEST(TownSky, TheSceneFileHoldsTheSkyPivotTheSkyCameraAndTheLampFlares) {
+  nlohmann::json scene = testing::ReadContentJson("scenes/scene2.json");
+  const nlohmann::json* pivot = nullptr;
+  const nlohmann::json* cam = nullptr;
+  const nlohmann::json* poles = nullptr;
+  for (const auto& o : scene["objects"]) {
+    EXPECT_NE(o.value("name", ""), "Sun") << "the fixed sun is gone";
+    if (o.value("name", "") == "SkyPivot") pivot = &o;
+    if (o.value("name", "") == "MainCamera") cam = &o;
+    if (o.value("name", "") == "Poles") poles = &o;
+  }
+  ASSERT_NE(pivot, nullptr);
+  const nlohmann::json* gt = Comp(*pivot, "GameTime");
+  ASSERT_NE(gt, nullptr);
+  const auto& f = (*gt)["fields"];
+  EXPECT_EQ(f["dayCycleInMinutes"], 24);
+  EXPECT_EQ(f["timeInHours"], 10);
+  std::vector<float> starts;
+  for (const auto& t : f["timeOfDayTransitions"]) starts.push_back(t["startHour"].get<float>());
+  EXPECT_EQ(starts, (std::vector<float>{7, 17, 19, 23, 5}));
+  for (const char* body : {"Sun", "Moon"}) {
+    const nlohmann::json* b = Child(*pivot, body);
+    ASSERT_NE(b, nullptr) << body;
+    EXPECT_EQ((*b)["layer"], 9);
+    EXPECT_NE(Comp(*b, "SizeController"), nullptr);
+  }
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(Child(*cam, "Sky"), nullptr) << "the dome is gone";
+  EXPECT_EQ((*Comp(*cam, "Camera"))["fields"]["clearFlags"], 3);
+  const nlohmann::json* sky = Child(*cam, "SkyCamera");
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ((*Comp(*sky, "Camera"))["fields"]["cullingMask"], 1 << 9);
+  EXPECT_NE(Comp(*sky, "SkyCameraController"), nullptr);
+  ASSERT_NE(poles, nullptr);
+  for (const auto& p : (*poles)["children"]) {
+    const nlohmann::json* light = Child(p, "light");
+    ASSERT_NE(light, nullptr) << p["name"];
+    EXPECT_NE(Comp(*light, "LensFlare"), nullptr);
+    EXPECT_NE(Comp(*light, "lightsSkr"), nullptr);
+  }
+  nlohmann::json pole = testing::ReadContentJson("templates/stolb_brok.json")["template"];
+  const nlohmann::json* light = Child(pole, "light");
+  ASSERT_NE(light, nullptr);
+  EXPECT_NE(Comp(*light, "LensFlare"), nullptr);
+  EXPECT_NE(Comp(*light, "lightsSkr"), nullptr);
+}
+
+}  // namespace
+}  // namespace rh::world
