@@ -211,6 +211,22 @@ ojson OpenCountry(const World& w, SceneDocs& scenes, Content& out) {
                                                         {"size", J(size)},
                                                         {"weights", "terrain/world_weights.png"},
                                                         {"layers", std::move(layers)}}));
+  // The layers' colours come per vertex; a grey grain over them gives the ground its texture.
+  terrain["components"].push_back(Component("MeshRenderer", {{"materials", MaterialList({"terrain_detail"})},
+                                                             {"castShadows", false},
+                                                             {"receiveShadows", true},
+                                                             {"isStatic", false}}));
+  Image grain(256, 256, Color(1, 1, 1, 1));
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float v = 0.8f + 0.2f * Fractal(static_cast<float>(x) / 8, static_cast<float>(y) / 8, 32, 3, 91);
+      grain.Set(x, y, Color(v, v, v, 1));
+    }
+  out.Put("textures/terrain_detail.png", grain.Png());
+  out.PutJson(MaterialPath("terrain_detail"), {{"name", "terrain_detail"},
+                                               {"shader", "standard"},
+                                               {"color", J(Color(1.1f, 1.1f, 1.1f, 1))},
+                                               {"mainTexture", "textures/terrain_detail.png"}});
   terrain["components"].push_back(Component("TerrainCollider", {{"heights", "terrain/world.height"}, {"size", J(size)}}));
   terrain["components"].push_back(Component("Terr", ojson::object()));
   return terrain;
