@@ -1,5 +1,7 @@
-// Draw calls and time per frame at 1280x720: the render test scene, and a town-sized field of
-// static buildings (merged by material) around it. Needs a display (DISPLAY=:99 with Xvfb).
+// Draw calls and time per frame at 1280x720: the render test scene, a town-sized field of
+// static buildings (merged by material) around it, and the three player cars parked in it (what
+// a car costs is the difference to the plain test scene, over three). Needs a display
+// (DISPLAY=:99 with Xvfb).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -9,14 +11,18 @@
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
+#include "runtime/core/paths.h"
 #include "runtime/core/scene.h"
 #include "runtime/gui/gui_module.h"
 #include "runtime/input/input_module.h"
+#include "runtime/physics/physics_module.h"
+#include "runtime/physics/rigidbody.h"
 #include "runtime/render/mesh_filter.h"
 #include "runtime/render/mesh_renderer.h"
 #include "runtime/render/render_module.h"
 #include "runtime/render/render_settings.h"
 #include "runtime/render/screen.h"
+#include "game/vehicle/vehicle_module.h"
 #include "test_scene.h"
 
 namespace {
@@ -43,15 +49,33 @@ void AddTown() {
   }
 }
 
-void Frame(benchmark::State& state, bool town, int quality) {
+// The three car templates side by side beyond the test scene's box, held still.
+void AddCars() {
+  for (int i = 0; i < rh::game::kCarCount; ++i) {
+    rh::GameObject* tmpl = rh::Templates::Get("car" + std::to_string(i));
+    if (!tmpl) continue;
+    rh::GameObject* car = rh::GameObject::Instantiate(tmpl, rh::Vec3(-4.5f + 4.5f * static_cast<float>(i), 0.1f, 12),
+                                                      rh::EulerToQuat(rh::Vec3(0, 150, 0)));
+    if (auto* rb = car->GetComponent<rh::Rigidbody>()) rb->isKinematic = true;
+  }
+}
+
+void Frame(benchmark::State& state, bool town, int quality, bool cars = false) {
   rh::Engine::ResetForTests();
   rh::InstallInput(false);
   rh::InstallRender(false);
   rh::InstallGui(false);
+  if (cars) {
+    rh::InstallPhysics();
+    rh::Paths::SetContent(RH_BENCH_CONTENT_DIR);
+    rh::AppOptions o;
+    rh::game::InstallVehicle(o);
+  }
   rh::SetRenderTargetSize(1280, 720);
-  rh::SceneManager::SetBuilder(0, [town, quality] {
+  rh::SceneManager::SetBuilder(0, [town, quality, cars] {
     rh::testscene::Build();
     if (town) AddTown();
+    if (cars) AddCars();
     rh::QualitySettings::SetQualityLevel(quality);
   });
   rh::SceneManager::LoadNow(0);
@@ -73,8 +97,10 @@ void Frame(benchmark::State& state, bool town, int quality) {
 
 void BM_TestScene(benchmark::State& state) { Frame(state, false, static_cast<int>(state.range(0))); }
 void BM_TownScene(benchmark::State& state) { Frame(state, true, static_cast<int>(state.range(0))); }
+void BM_CarsScene(benchmark::State& state) { Frame(state, false, static_cast<int>(state.range(0)), true); }
 BENCHMARK(BM_TestScene)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_TownScene)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_CarsScene)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 
