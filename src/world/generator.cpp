@@ -1,5 +1,7 @@
 #include "world/generator.h"
 
+#include "world/car_meshes.h"
+
 #include "runtime/core/files.h"
 #include "runtime/core/log.h"
 #include "world/minimap.h"
@@ -68,7 +70,9 @@ std::optional<Content> Generate(const Plan& plan) {
 std::optional<Content> GenerateFromFolder(const std::string& planFolder) {
   auto plan = LoadPlan(planFolder);
   if (!plan) return std::nullopt;
-  return Generate(*plan);
+  auto content = Generate(*plan);
+  if (content) AddCarMeshes(*content, files::Join(planFolder, "../cars"));
+  return content;
 }
 
 bool WriteContent(const Content& content, const std::string& folder) {

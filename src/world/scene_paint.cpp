@@ -1,5 +1,6 @@
-// The car paint: the palette picture, the two shared paint materials, the paint picker and the
-// orbit camera of the garage, and the paint of the town's car.
+// The car paint: the palette picture, the paint picker and the orbit camera of the garage, and
+// the paint of the town's car (the shared paint materials "body1" and "body2" come with the car
+// looks).
 #include <algorithm>
 #include <cmath>
 
@@ -44,14 +45,6 @@ Image Palette() {
   return img;
 }
 
-ojson PaintMaterial(const std::string& name, const Color& c) {
-  ojson j;
-  j["name"] = name;
-  j["shader"] = "standard";
-  j["color"] = J(c);
-  return j;
-}
-
 ojson CarPaint() {
   return Component("CarColor", {{"mat1", MaterialPath("body1")},
                                 {"mat2", MaterialPath("body2")},
@@ -63,8 +56,6 @@ ojson CarPaint() {
 void AddPaintScenes(const World& w, SceneDocs& scenes, Content& out) {
   (void)w;
   out.Put("textures/palette.png", Palette().Png());
-  out.PutJson(MaterialPath("body1"), PaintMaterial("body1", Color(0, 0.5213999f, 0.7794118f, 1)));
-  out.PutJson(MaterialPath("body2"), PaintMaterial("body2", Color(0.7647059f, 0.7647059f, 0.7647059f, 1)));
   if (ojson* cam = FindObject(scenes.garage, "CameraPivot/MainCamera")) {
     (*cam)["components"].push_back(CarPaint());
     // Frames the longest car whole at 16:9 and 4:3; half a turn for a drag across a 1280 px screen.

@@ -15,9 +15,10 @@
 #include "game/vehicle/lights.h"
 #include "game/vehicle/realspeed.h"
 #include "game/vehicle/wheels.h"
+#include "runtime/core/files.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
-#include "runtime/core/mesh_data.h"
+#include "runtime/core/paths.h"
 #include "runtime/core/registry.h"
 #include "runtime/core/scene.h"
 #include "runtime/physics/box_collider.h"
@@ -34,106 +35,69 @@ namespace rh::game {
 
 namespace {
 
-// --- meshes ---
+// --- look: the meshes the world generator made for the car, and where its moving parts sit ---
 
-// A quad with outward normal cross(s, t), s and t the half extents.
-void AddQuad(MeshData& m, size_t sub, Vec3 p, Vec3 s, Vec3 t) {
-  uint32_t i = static_cast<uint32_t>(m.positions.size());
-  for (Vec3 v : {p - s - t, p + s - t, p + s + t, p - s + t}) m.positions.push_back(v);
-  m.uvs.insert(m.uvs.end(), {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-  if (m.submeshes.size() <= sub) m.submeshes.resize(sub + 1);
-  m.submeshes[sub].insert(m.submeshes[sub].end(), {i, i + 1, i + 2, i, i + 2, i + 3});
-}
-
-void AddBox(MeshData& m, size_t sub, Vec3 c, Vec3 size) {
-  Vec3 h = size * 0.5f;
-  Vec3 X(h.x, 0, 0), Y(0, h.y, 0), Z(0, 0, h.z);
-  AddQuad(m, sub, c + X, Y, Z);
-  AddQuad(m, sub, c - X, Z, Y);
-  AddQuad(m, sub, c + Y, Z, X);
-  AddQuad(m, sub, c - Y, X, Z);
-  AddQuad(m, sub, c + Z, X, Y);
-  AddQuad(m, sub, c - Z, Y, X);
-}
-
-// A wheel: a cylinder along z (its axle), tyre in sub-mesh 0, rim faces in sub-mesh 1, with
-// spokes so the spin shows.
-MeshData WheelMesh(float radius, float width) {
-  MeshData m;
-  m.submeshes.resize(2);
-  const int n = 20;
-  const float hw = width * 0.5f;
-  for (int i = 0; i < n; ++i) {
-    float a0 = 2 * kPi * static_cast<float>(i) / n, a1 = 2 * kPi * static_cast<float>(i + 1) / n;
-    Vec3 p0(std::cos(a0) * radius, std::sin(a0) * radius, 0), p1(std::cos(a1) * radius, std::sin(a1) * radius, 0);
-    uint32_t b = static_cast<uint32_t>(m.positions.size());
-    // Tread: outward.
-    m.positions.insert(m.positions.end(), {p0 + Vec3(0, 0, -hw), p1 + Vec3(0, 0, -hw),
-                                           p1 + Vec3(0, 0, hw), p0 + Vec3(0, 0, hw)});
-    Vec3 na = glm::cross(m.positions[b + 1] - m.positions[b], m.positions[b + 2] - m.positions[b]);
-    Vec3 out = Normalized(p0 + p1);
-    if (glm::dot(na, out) > 0) m.submeshes[0].insert(m.submeshes[0].end(), {b, b + 1, b + 2, b, b + 2, b + 3});
-    else m.submeshes[0].insert(m.submeshes[0].end(), {b, b + 2, b + 1, b, b + 3, b + 2});
-    // Side discs, alternating shade for spokes.
-    for (float side : {-1.0f, 1.0f}) {
-      uint32_t c = static_cast<uint32_t>(m.positions.size());
-      Vec3 z(0, 0, side * hw);
-      m.positions.insert(m.positions.end(), {z, p0 + z, p1 + z});
-      Vec3 nn = glm::cross(m.positions[c + 1] - m.positions[c], m.positions[c + 2] - m.positions[c]);
-      size_t sub = (i % 5 == 0) ? 0 : 1;
-      if (nn.z * side > 0) m.submeshes[sub].insert(m.submeshes[sub].end(), {c, c + 1, c + 2});
-      else m.submeshes[sub].insert(m.submeshes[sub].end(), {c, c + 2, c + 1});
-    }
-  }
-  m.ComputeNormals();
-  return m;
-}
-
-std::shared_ptr<Material> Mat(const std::string& name, Color c, const char* shader = "standard") {
-  auto m = std::make_shared<Material>(shader, name);
-  if (std::string(shader) == "emissive") m->SetColor("_TintColor", Color(c.r, c.g, c.b, 1));
-  m->SetColor(c);
-  return m;
-}
-
-struct palette {
-  std::shared_ptr<Material> paint1, paint2, glass, dark, chrome, tyre, rim, lampOff, white,
-      amber, red, reverse, side, needle, dial, mirror;
+// cars/<name>_look.json from the content folder: which object draws which mesh with which
+// materials, and the places of the steering wheel, needles, telltales and mirrors.
+struct car_look {
+  nlohmann::json parts = nlohmann::json::array();
+  nlohmann::json mounts = nlohmann::json::object();
 };
 
-palette MakePalette(const car_settings& s) {
-  palette p;
-  p.paint1 = Mat(s.name + "_paint1", s.paint1);
-  p.paint2 = Mat(s.name + "_paint2", s.paint2);
-  // The paint reflects the car's surroundings (the reflection cube map fills the slot).
-  for (auto* paint : {&p.paint1, &p.paint2}) {
-    (*paint)->SetTexture("_Cube", nullptr);
-    (*paint)->SetFloat("_Reflectivity", 0.3f);
+car_look LoadLook(const std::string& name) {
+  car_look look;
+  const std::string path = Paths::ContentFile("cars/" + name + "_look.json");
+  files::JsonFileError why;
+  auto doc = files::ReadJson(path, &why);
+  if (!doc || !doc->is_object()) {
+    Log::Warning(path + ": no look file; " + name + " drives without meshes");
+    return look;
   }
-  p.glass = Mat("car_glass", Color(0.15f, 0.2f, 0.25f, 0.55f), "transparent");
-  p.dark = Mat("car_dark", Color(0.08f, 0.08f, 0.09f, 1));
-  p.chrome = Mat("car_chrome", Color(0.7f, 0.72f, 0.75f, 1));
-  p.tyre = Mat("car_tyre", Color(0.05f, 0.05f, 0.05f, 1));
-  p.rim = Mat("car_rim", Color(0.55f, 0.56f, 0.58f, 1));
-  p.lampOff = Mat("lamp_off", Color(0.55f, 0.55f, 0.5f, 1));
-  p.white = Mat("lamp_white", Color(1, 0.97f, 0.85f, 1), "emissive");
-  p.amber = Mat("lamp_amber", Color(1, 0.55f, 0, 1), "emissive");
-  p.red = Mat("lamp_red", Color(1, 0.05f, 0.03f, 1), "emissive");
-  p.reverse = Mat("lamp_reverse", Color(0.95f, 0.95f, 1, 1), "emissive");
-  p.side = Mat("lamp_side", Color(1, 0.85f, 0.6f, 1), "emissive");
-  p.needle = Mat("gauge_needle", Color(1, 0.25f, 0.1f, 1), "unlit");
-  p.dial = Mat("gauge_dial", Color(0.9f, 0.9f, 0.85f, 1), "unlit");
-  p.mirror = Mat("car_mirror", Color(0.6f, 0.65f, 0.7f, 1));
-  return p;
+  if (auto p = doc->find("parts"); p != doc->end() && p->is_array()) look.parts = *p;
+  if (auto m = doc->find("mounts"); m != doc->end() && m->is_object()) look.mounts = *m;
+  return look;
 }
 
-void Draw(GameObject* go, MeshData data, std::vector<std::shared_ptr<Material>> mats,
-          const std::string& meshName, bool shadows = true) {
-  if (data.normals.empty()) data.ComputeNormals();
-  go->AddComponent<MeshFilter>()->SetMesh(std::make_shared<Mesh>(std::move(data), meshName));
-  auto* r = go->AddComponent<MeshRenderer>();
-  r->SetSharedMaterials(std::move(mats));
-  r->castShadows = shadows;
+Vec3 LookVec(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_array() || it->size() != 3) return Vec3(0);
+  for (const auto& v : *it)
+    if (!v.is_number()) return Vec3(0);
+  return Vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+}
+
+// Puts an object at its mount (the place the look gives for its path below the car root).
+void Mount(const car_look& look, GameObject* go, const std::string& path) {
+  auto it = look.mounts.find(path);
+  if (it == look.mounts.end() || !it->is_object()) return;
+  go->transform().SetLocalPosition(LookVec(*it, "position"));
+  go->transform().SetLocalEulerAngles(LookVec(*it, "rotation"));
+}
+
+// Gives every object the look names its mesh renderer.
+void Dress(const car_look& look, GameObject* root) {
+  for (const auto& part : look.parts) {
+    if (!part.is_object() || !part.contains("mesh") || !part["mesh"].is_string()) continue;
+    std::vector<std::shared_ptr<Material>> mats;
+    for (const auto& m : part.value("materials", nlohmann::json::array()))
+      if (m.is_string()) mats.push_back(Material::Load(m.get<std::string>()));
+    const std::shared_ptr<Mesh> mesh = Mesh::Load(part["mesh"].get<std::string>());
+    for (const auto& o : part.value("objects", nlohmann::json::array())) {
+      if (!o.is_string()) continue;
+      const std::string path = o.get<std::string>();
+      Transform* t = path == "." ? &root->transform() : root->transform().Find(path);
+      if (!t) {
+        Log::Warning("car template " + root->name() + ": the look names \"" + path + "\", which the car lacks");
+        continue;
+      }
+      GameObject* go = t->gameObject();
+      go->AddComponent<MeshFilter>()->SetMesh(mesh);
+      auto* r = go->AddComponent<MeshRenderer>();
+      r->SetSharedMaterials(mats);
+      r->castShadows = part.value("castShadows", false);
+      r->cullDistance = part.value("cullDistance", 0.0f);
+    }
+  }
 }
 
 GameObject* Child(GameObject* parent, const std::string& name, Vec3 local) {
@@ -142,13 +106,8 @@ GameObject* Child(GameObject* parent, const std::string& name, Vec3 local) {
   return go;
 }
 
-// A lamp object: small boxes at the given places with one material.
-GameObject* Lamp(GameObject* root, const std::string& name, const std::vector<Vec3>& at, Vec3 size,
-                 const std::shared_ptr<Material>& mat, bool active) {
-  GameObject* go = Child(root, name, Vec3(0));
-  MeshData m;
-  for (Vec3 p : at) AddBox(m, 0, p, size);
-  Draw(go, std::move(m), {mat}, name, false);
+GameObject* Switched(GameObject* parent, const std::string& name, bool active) {
+  GameObject* go = Child(parent, name, Vec3(0));
   go->SetActive(active);
   return go;
 }
@@ -172,37 +131,6 @@ instrument_text* Text(GameObject* canvas, const std::string& name, Vec2 anchor, 
   return t;
 }
 
-// A flat disc of radius r about c in the x-y plane, seen from -z (the driver's side).
-void AddDisc(MeshData& m, size_t sub, Vec3 c, float r) {
-  if (m.submeshes.size() <= sub) m.submeshes.resize(sub + 1);
-  const uint32_t centre = static_cast<uint32_t>(m.positions.size());
-  m.positions.push_back(c);
-  m.uvs.push_back({0.5f, 0.5f});
-  const int n = 20;
-  for (int i = 0; i <= n; ++i) {
-    float a = 2 * kPi * static_cast<float>(i) / n;
-    m.positions.push_back(c + Vec3(std::cos(a) * r, std::sin(a) * r, 0));
-    m.uvs.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
-  }
-  for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i)
-    m.submeshes[sub].insert(m.submeshes[sub].end(), {centre, centre + i + 2, centre + i + 1});
-}
-
-// A gauge on the dashboard: a round dial in a dark bezel and a needle that turns about its local
-// z axis.
-GameObject* Gauge(GameObject* cab, const palette& p, const std::string& name, Vec3 at, float r) {
-  GameObject* dial = Child(cab, name + "_dial", at);
-  MeshData d;
-  AddDisc(d, 0, Vec3(0), r);
-  AddDisc(d, 1, Vec3(0, 0, 0.004f), r * 1.18f);
-  Draw(dial, std::move(d), {p.dial, p.dark}, name + "_dial", false);
-  GameObject* needle = Child(cab, name, at + Vec3(0, 0, -0.004f));
-  MeshData n;
-  AddBox(n, 0, Vec3(0, r * 0.42f, 0), Vec3(r * 0.1f, r * 0.85f, 0.002f));
-  Draw(needle, std::move(n), {p.needle}, name, false);
-  return needle;
-}
-
 }  // namespace
 
 // Layers: the player's car, and the sky (sun, moon and their glows).
@@ -214,113 +142,58 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
   const std::string name = "car" + std::to_string(car);
   GameObject* root = Templates::Begin(name);
   root->SetTag("Player");
-  palette p = MakePalette(s);
+  const car_look look = LoadLook(name);
 
-  // --- body: painted shell, cab, glass, bumpers ---
-  const Vec3 bs = s.bodySize, bc = s.bodyCenter, cs = s.cabSize, cc = s.cabCenter;
-  const float front = bc.z + bs.z * 0.5f, rear = bc.z - bs.z * 0.5f;
-  MeshData body;
-  AddBox(body, 0, bc, bs);                                       // paint 1: the body
-  AddBox(body, 1, bc + Vec3(0, -bs.y * 0.35f, 0), bs * Vec3(1.01f, 0.3f, 1.005f));  // paint 2: a stripe
-  AddBox(body, 3, Vec3(0, bc.y - bs.y * 0.4f, front + 0.06f), Vec3(bs.x, 0.18f, 0.12f));
-  AddBox(body, 3, Vec3(0, bc.y - bs.y * 0.4f, rear - 0.06f), Vec3(bs.x, 0.18f, 0.12f));
-  AddBox(body, 3, Vec3(0, bc.y, front + 0.01f), Vec3(bs.x * 0.45f, bs.y * 0.35f, 0.02f));  // grille
-  Draw(root, std::move(body), {p.paint1, p.paint2, p.glass, p.dark}, name + "_body");
-  // The cab is open towards the driver: its faces point outwards, so from the cab view one sees
-  // out through it and the dashboard in front.
+  // The cab (its lining, dashboard and gauge faces are part of the body mesh) and the moving
+  // parts in it, at the places the look gives.
   GameObject* cab = Child(root, "cab", Vec3(0));
-  MeshData cabMesh;
-  Vec3 h = cs * 0.5f;
-  AddQuad(cabMesh, 0, cc + Vec3(0, h.y, 0), Vec3(0, 0, h.z), Vec3(h.x, 0, 0));   // roof
-  AddQuad(cabMesh, 0, cc - Vec3(0, 0, h.z), Vec3(0, h.y, 0), Vec3(h.x, 0, 0));   // back wall
-  AddQuad(cabMesh, 1, cc + Vec3(0, 0, h.z), Vec3(h.x, 0, 0), Vec3(0, h.y, 0));   // windscreen
-  AddQuad(cabMesh, 1, cc + Vec3(h.x, 0, 0), Vec3(0, h.y, 0), Vec3(0, 0, h.z));   // side windows
-  AddQuad(cabMesh, 1, cc - Vec3(h.x, 0, 0), Vec3(0, 0, h.z), Vec3(0, h.y, 0));
-  for (float x : {-h.x, h.x})  // pillars
-    AddBox(cabMesh, 0, cc + Vec3(x * 0.97f, 0, h.z * 0.97f), Vec3(0.08f, cs.y, 0.08f));
-  // The dashboard is laid out from the driver's eye: its top edge about 17 degrees below the eye
-  // line, so the road shows through the windscreen above it and the gauges and the top of the
-  // steering wheel fill the lower part of the cab view.
-  const Vec3 eyeAt = s.camcar4;
-  const float screen = cc.z + h.z;
-  const float dashRear = std::max(screen - 0.45f, eyeAt.z + 0.45f);
-  const float dashTop = eyeAt.y - (dashRear - eyeAt.z) * 0.3f;
-  // A shallow dashboard, and forward of it a lower cowl up to the windscreen that stays under the
-  // driver's sight line over the dashboard's edge.
-  const float dashDepth = std::min(0.06f, screen - dashRear);
-  AddBox(cabMesh, 2, Vec3(cc.x, dashTop - 0.15f, dashRear + dashDepth * 0.5f), Vec3(cs.x * 0.95f, 0.3f, dashDepth));
-  const float cowlTop = eyeAt.y - (screen - eyeAt.z) * 0.32f;
-  if (screen - dashRear > dashDepth)
-    AddBox(cabMesh, 2, Vec3(cc.x, cowlTop - 0.15f, (dashRear + dashDepth + screen) * 0.5f),
-           Vec3(cs.x * 0.95f, 0.3f, screen - dashRear - dashDepth));
-  AddBox(cabMesh, 2, Vec3(eyeAt.x, dashTop + 0.012f, dashRear + 0.04f), Vec3(0.36f, 0.024f, 0.08f));  // cluster hood
-  Draw(cab, std::move(cabMesh), {p.paint1, p.glass, p.dark}, name + "_cab");
-
-  // The driver's eye: the cab view's anchor, turned by the powertrain with the steering.
   GameObject* eye = Child(root, "camcar4", s.camcar4);
   GameObject* high = Child(root, "camcar5", s.camcar5);
   high->transform().SetLocalEulerAngles({15, 0, 0});
-  GameObject* bumper = Child(root, "camcar6", s.camcar6);
-  (void)bumper;
-
-  // Steering wheel between the driver and the gauges: the top of its rim just below the cluster,
-  // the gauges seen through its upper half.
-  const float rulZ = dashRear - 0.2f, rulR = 0.17f;
-  GameObject* rul = Child(cab, "rul", Vec3(eyeAt.x, eyeAt.y - (rulZ - eyeAt.z) * 0.3f - rulR - 0.04f, rulZ));
-  rul->transform().SetLocalEulerAngles({-22, 0, 0});
-  MeshData wheelRing;
-  for (int i = 0; i < 16; ++i) {
-    float a = 2 * kPi * static_cast<float>(i) / 16;
-    AddBox(wheelRing, 0, Vec3(std::cos(a) * rulR, std::sin(a) * rulR, 0), Vec3(0.035f, 0.035f, 0.025f));
-  }
-  AddBox(wheelRing, 0, Vec3(0), Vec3(rulR * 2, 0.03f, 0.015f));
-  AddBox(wheelRing, 0, Vec3(0, -rulR * 0.5f, 0), Vec3(0.03f, rulR, 0.015f));
-  AddBox(wheelRing, 0, Vec3(0), Vec3(0.07f, 0.07f, 0.04f));  // hub
-  Draw(rul, std::move(wheelRing), {p.dark}, name + "_rul", false);
-  const float gr = 0.034f;
-  const Vec3 gaugeAt(eyeAt.x, dashTop - gr - 0.02f, dashRear - 0.006f);
-  GameObject* pribSp = Gauge(cab, p, "pribSp", gaugeAt + Vec3(-0.06f, 0, 0), gr);
-  GameObject* pribTh = Gauge(cab, p, "pribTh", gaugeAt + Vec3(0.06f, 0, 0), gr);
-  GameObject* pribBnz = Gauge(cab, p, "pribBnz", gaugeAt + Vec3(0.15f, -0.01f, 0), gr * 0.6f);
-  for (GameObject* needle : {pribSp, pribTh, pribBnz}) needle->transform().SetLocalEulerAngles({0, 0, 120});
-  const Vec3 tell(0.018f, 0.018f, 0.006f);
-  GameObject* ruchn = Lamp(cab, "ruchn_lamp", {gaugeAt + Vec3(0, -0.02f, -0.004f)}, tell, p.red, false);
-  GameObject* bnzlamp = Lamp(cab, "bnz_lamp", {gaugeAt + Vec3(0.15f, -0.045f, -0.004f)}, tell, p.amber, false);
-  GameObject* hplamp = Lamp(cab, "hp_lamp", {gaugeAt + Vec3(-0.15f, -0.01f, -0.004f)}, tell, p.red, false);
+  Child(root, "camcar6", s.camcar6);
+  GameObject* rul = Child(cab, "rul", Vec3(0));
+  GameObject* pribSp = Child(cab, "pribSp", Vec3(0));
+  GameObject* pribTh = Child(cab, "pribTh", Vec3(0));
+  GameObject* pribBnz = Child(cab, "pribBnz", Vec3(0));
+  GameObject* ruchn = Switched(cab, "ruchn_lamp", false);
+  GameObject* bnzlamp = Switched(cab, "bnz_lamp", false);
+  GameObject* hplamp = Switched(cab, "hp_lamp", false);
+  for (auto [go, path] : {std::pair{rul, "cab/rul"}, {pribSp, "cab/pribSp"}, {pribTh, "cab/pribTh"},
+                          {pribBnz, "cab/pribBnz"}, {ruchn, "cab/ruchn_lamp"}, {bnzlamp, "cab/bnz_lamp"},
+                          {hplamp, "cab/hp_lamp"}})
+    Mount(look, go, path);
 
   // Mirrors: the cameras' places left and right, and the plain mirror shown otherwise.
-  const Vec3 mirrorL(-h.x - 0.12f, cc.y - 0.1f, cc.z + h.z - 0.1f), mirrorR(h.x + 0.12f, cc.y - 0.1f, cc.z + h.z - 0.1f);
-  GameObject* camL = Lamp(root, "camL", {mirrorL}, Vec3(0.04f, 0.18f, 0.12f), p.mirror, false);
-  GameObject* camR = Lamp(root, "camR", {mirrorR}, Vec3(0.04f, 0.18f, 0.12f), p.mirror, false);
-  GameObject* otrazh = Lamp(root, "otrazh", {mirrorL, mirrorR}, Vec3(0.04f, 0.18f, 0.12f), p.chrome, true);
+  GameObject* camL = Switched(root, "camL", false);
+  GameObject* camR = Switched(root, "camR", false);
+  GameObject* otrazh = Switched(root, "otrazh", true);
+  Mount(look, camL, "camL");
+  Mount(look, camR, "camR");
 
-  // --- lamps ---
-  const float lx = bs.x * 0.5f - 0.25f, ly = bc.y + bs.y * 0.15f;
-  const std::vector<Vec3> heads{{-lx, ly, front + 0.01f}, {lx, ly, front + 0.01f}};
-  const std::vector<Vec3> sides{{-lx - 0.12f, ly - 0.12f, front + 0.01f}, {lx + 0.12f, ly - 0.12f, front + 0.01f}};
-  const Vec3 headSize(0.28f, 0.16f, 0.03f), small(0.1f, 0.07f, 0.03f);
-  GameObject* svetOff = Lamp(root, "svet_off", heads, headSize, p.lampOff, true);
-  GameObject* gabarit = Lamp(root, "svet_gabarit", sides, small, p.side, false);
-  GameObject* onlyGabarit = Lamp(root, "svet_only_gabarit", heads, headSize * Vec3(0.6f, 0.6f, 1), p.side, false);
-  GameObject* blizh = Lamp(root, "svet_blizh", heads, headSize, p.white, false);
-  HeadBeam(blizh, Vec3(0, ly, front + 0.2f), 30, 2, 8);
-  GameObject* daln = Lamp(root, "svet_daln", heads, headSize, p.white, false);
-  HeadBeam(daln, Vec3(0, ly, front + 0.2f), 70, 3.5f, 2);
-  const float ix = bs.x * 0.5f - 0.02f, iyF = ly, iyR = bc.y + bs.y * 0.2f;
-  const std::vector<Vec3> left{{-ix, iyF, front}, {-ix, iyR, rear}}, right{{ix, iyF, front}, {ix, iyR, rear}};
-  const Vec3 ind(0.08f, 0.08f, 0.04f);
-  GameObject* povorLOff = Lamp(root, "povorL_off", left, ind, p.dark, true);
-  GameObject* povorL = Lamp(root, "povorL", left, ind, p.amber, false);
-  GameObject* povorROff = Lamp(root, "povorR_off", right, ind, p.dark, true);
-  GameObject* povorR = Lamp(root, "povorR", right, ind, p.amber, false);
-  const std::vector<Vec3> stops{{-lx, iyR, rear - 0.01f}, {lx, iyR, rear - 0.01f}};
-  const std::vector<Vec3> zads{{-lx + 0.2f, iyR, rear - 0.01f}, {lx - 0.2f, iyR, rear - 0.01f}};
-  GameObject* stopOff = Lamp(root, "stop_off", stops, Vec3(0.22f, 0.14f, 0.03f), Mat("lamp_red_off", Color(0.35f, 0.03f, 0.03f, 1)), true);
-  GameObject* stop = Lamp(root, "stop", stops, Vec3(0.22f, 0.14f, 0.03f), p.red, false);
-  GameObject* zadOff = Lamp(root, "zad_off", zads, Vec3(0.1f, 0.1f, 0.03f), p.lampOff, true);
-  GameObject* zad = Lamp(root, "zad", zads, Vec3(0.1f, 0.1f, 0.03f), p.reverse, false);
+  // --- lamps: the unlit lenses are part of the body; each lit state draws its glow ---
+  GameObject* svetOff = Switched(root, "svet_off", true);
+  GameObject* gabarit = Switched(root, "svet_gabarit", false);
+  GameObject* onlyGabarit = Switched(root, "svet_only_gabarit", false);
+  GameObject* blizh = Switched(root, "svet_blizh", false);
+  GameObject* daln = Switched(root, "svet_daln", false);
+  auto beamAt = look.mounts.find("beam");
+  const Vec3 beam = beamAt != look.mounts.end() && beamAt->is_object()
+                        ? LookVec(*beamAt, "position")
+                        : Vec3(0, s.bodyCenter.y, s.bodyCenter.z + s.bodySize.z * 0.5f + 0.2f);
+  HeadBeam(blizh, beam, 30, 2, 8);
+  HeadBeam(daln, beam, 70, 3.5f, 2);
+  GameObject* povorLOff = Switched(root, "povorL_off", true);
+  GameObject* povorL = Switched(root, "povorL", false);
+  GameObject* povorROff = Switched(root, "povorR_off", true);
+  GameObject* povorR = Switched(root, "povorR", false);
+  GameObject* stopOff = Switched(root, "stop_off", true);
+  GameObject* stop = Switched(root, "stop", false);
+  GameObject* zadOff = Switched(root, "zad_off", true);
+  GameObject* zad = Switched(root, "zad", false);
 
   // --- sound, exhaust, canvas, centre of mass ---
+  const Vec3 bs = s.bodySize, bc = s.bodyCenter, cs = s.cabSize, cc = s.cabCenter;
+  const float front = bc.z + bs.z * 0.5f;
   GameObject* zvuk = Child(root, "zvuk", Vec3(0, bc.y, front - 0.8f));
   auto* engineSound = zvuk->AddComponent<AudioSource>();
   engineSound->SetClip(EngineClip());
@@ -418,17 +291,9 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
                              w.sidewaysFriction.asymptoteSlip, w.sidewaysFriction.asymptoteValue,
                              w.sidewaysFriction.stiffness});
     GameObject* model = Child(wo, "model", Vec3(0, -w.suspensionDistance * 0.5f, 0));
-    Draw(model, WheelMesh(w.radius, w.width), {p.tyre, p.rim}, name + "_wheel");
     auto* wh = wo->AddComponent<wheels>();
     wh->wheeltrans = model;
-    if (w.povorot) {
-      GameObject* disc = Child(wo, "disc", Vec3(0, -w.suspensionDistance * 0.5f, 0));
-      MeshData d;
-      AddBox(d, 0, Vec3(w.position.x > 0 ? -w.width * 0.6f : w.width * 0.6f, 0, 0),
-             Vec3(0.03f, w.radius * 1.1f, w.radius * 1.1f));
-      Draw(disc, std::move(d), {p.dark}, name + "_disc", false);
-      wh->wheeltormdisc = disc;
-    }
+    if (w.povorot) wh->wheeltormdisc = Child(wo, "disc", Vec3(0, -w.suspensionDistance * 0.5f, 0));
     wh->povorot = w.povorot;
     wh->privod = w.privod;
     wh->tormoz = w.tormoz;
@@ -438,6 +303,7 @@ GameObject* BuildCarTemplate(int car, const car_settings& s, bool headless) {
     wh->frict = w.frict;
     e->wheelsArray.push_back(wh);
   }
+  Dress(look, root);
   AttachWheelEffects(root);
   AttachReflection(root);
   return root;

@@ -25,6 +25,9 @@ class MeshRenderer : public Behaviour<MeshRenderer> {
   bool receiveShadows = true;
   bool isStatic = false;
   bool useLightProbes = true;  // kept for the scene files; the renderer has no light probes
+  // Metres (times the quality's detail bias) from a camera beyond which the renderer is not
+  // drawn: small details such as a cab's gauges cost a draw call only near them. 0: no limit.
+  float cullDistance = 0;
 
   // --- materials ---
   const std::vector<std::shared_ptr<Material>>& sharedMaterials();

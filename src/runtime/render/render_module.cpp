@@ -123,7 +123,8 @@ void RegisterRenderComponents() {
       .Field("castShadows", &MeshRenderer::castShadows)
       .Field("receiveShadows", &MeshRenderer::receiveShadows)
       .Field("isStatic", &MeshRenderer::isStatic)
-      .Field("useLightProbes", &MeshRenderer::useLightProbes);
+      .Field("useLightProbes", &MeshRenderer::useLightProbes)
+      .Field("cullDistance", &MeshRenderer::cullDistance);
   ComponentRegistry::Register<Light>("Light")
       .Field("type", &Light::type)
       .Field("color", &Light::color)

@@ -554,6 +554,11 @@ struct GlRenderer::Impl {
     for (auto& dyn : dynamics) {
       auto& mats = dyn.r->sharedMaterials();
       bool any = false;
+      if (dyn.r->cullDistance > 0 &&
+          glm::length(dyn.bounds.c - camPos) - dyn.bounds.r > dyn.r->cullDistance * QualitySettings::lodBias()) {
+        dyn.r->SetVisible(false);
+        continue;
+      }
       for (size_t s = 0; s < dyn.mesh->submeshCount(); ++s) {
         Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
         any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, dyn.layer, dyn.r->castShadows,
