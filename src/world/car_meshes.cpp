@@ -47,10 +47,12 @@ const char* const kMirrorMat = "materials/cars/mirror.json";
 // 60-degree vertical field of view), under the dashboard's top edge, which is the lowest thing
 // the driver sees of the car straight ahead.
 constexpr float kDashDown = 26.5f * kDeg2Rad;  // dashboard edge and windscreen base, below the eye
-constexpr float kRimDown = 28.5f * kDeg2Rad;   // top of the steering wheel rim
+constexpr float kRimDown = 27.5f * kDeg2Rad;   // top of the steering wheel rim
 constexpr float kRimRadius = 0.18f;
 constexpr float kRimTilt = 25;  // degrees, the rim's top away from the driver
 constexpr float kGaugeRadius = 0.022f;
+constexpr float kGaugeSpacing = 0.15f;  // speedometer left and tachometer right of the rim's top
+constexpr float kFuelGauge = 0.27f;
 constexpr float kLensDepth = 0.02f;
 constexpr float kInteriorCull = 3;  // metres: gauges and steering wheel
 constexpr float kMirrorCull = 5;
@@ -367,6 +369,7 @@ class BodyBuilder {
         float t0 = kPi * (0.5f + 0.5f * static_cast<float>(i) / 8), t1 = kPi * (0.5f + 0.5f * static_cast<float>(i + 1) / 8);
         Vec3 p0(0, a.y + a.radius * std::sin(t0), a.z + a.radius * std::cos(t0));
         Vec3 p1(0, a.y + a.radius * std::sin(t1), a.z + a.radius * std::cos(t1));
+        if (p0.y < l_.low || p1.y < l_.low) continue;
         if (p0.y > bx.z - 0.01f || p1.y > bx.z - 0.01f) {
           p0.y = std::min(p0.y, bx.z - 0.01f);
           p1.y = std::min(p1.y, bx.z - 0.01f);
@@ -483,9 +486,9 @@ class BodyBuilder {
     const float gy = top - kGaugeRadius - 0.004f, gz = dashZ - 0.002f;
     out.gauges = Vec3(e.x, gy, gz);
     out.dashZ = dashZ;
-    for (float dx : {-0.115f, 0.115f, 0.23f}) {
-      const float r = dx > 0.2f ? kGaugeRadius * 0.75f : kGaugeRadius;
-      const Vec3 c(e.x + dx, dx > 0.2f ? gy + 0.004f : gy, gz);
+    for (float dx : {-kGaugeSpacing, kGaugeSpacing, kFuelGauge}) {
+      const float r = dx == kFuelGauge ? kGaugeRadius * 0.75f : kGaugeRadius;
+      const Vec3 c(e.x + dx, dx == kFuelGauge ? gy + 0.004f : gy, gz);
       for (int i = 0; i < 16; ++i) {
         float a0 = 2 * kPi * static_cast<float>(i) / 16, a1 = 2 * kPi * static_cast<float>(i + 1) / 16;
         Vec3 u0(std::cos(a0), std::sin(a0), 0), u1(std::cos(a1), std::sin(a1), 0);
@@ -494,9 +497,11 @@ class BodyBuilder {
       }
     }
     // The steering wheel's place: its rim's top just inside the view's lower edge.
-    const float rz = dashZ - 0.2f;
-    const float rimTop = e.y - (rz - e.z) * std::tan(kRimDown);
-    out.rul = Vec3(e.x, rimTop - kRimRadius * std::cos(kRimTilt * kDeg2Rad), rz);
+    // (The tilt takes the rim's top a little further away than its centre.)
+    const float rz = dashZ - 0.2f, tilt = kRimTilt * kDeg2Rad;
+    const float topZ = rz + kRimRadius * std::sin(tilt);
+    const float rimTop = e.y - (topZ - e.z) * std::tan(kRimDown);
+    out.rul = Vec3(e.x, rimTop - kRimRadius * std::cos(tilt), rz);
     // The column down into the dashboard.
     b_.Box(kTrim, out.rul + Vec3(0, -0.08f, 0.16f), {0.06f, 0.06f, 0.3f}, kPlastic, Vec3(-35, 0, 0));
     // Seats: cushion and back for the driver and the passenger.
@@ -680,12 +685,12 @@ CarMeshes BuildCarMeshes(const CarLook& l) {
   const Vec3 g = lay.gauges;
   car.mounts = {
       {"cab/rul", lay.rul, {kRimTilt, 0, 0}},
-      {"cab/pribSp", g + Vec3(-0.115f, 0, -0.003f), {0, 0, 120}},
-      {"cab/pribTh", g + Vec3(0.115f, 0, -0.003f), {0, 0, 120}},
-      {"cab/pribBnz", g + Vec3(0.23f, 0.004f, -0.003f), {0, 0, 120}},
+      {"cab/pribSp", g + Vec3(-kGaugeSpacing, 0, -0.003f), {0, 0, 120}},
+      {"cab/pribTh", g + Vec3(kGaugeSpacing, 0, -0.003f), {0, 0, 120}},
+      {"cab/pribBnz", g + Vec3(kFuelGauge, 0.004f, -0.003f), {0, 0, 120}},
       {"cab/ruchn_lamp", g + Vec3(-0.02f, 0.01f, -0.003f), {0, 0, 0}},
       {"cab/hp_lamp", g + Vec3(0.02f, 0.01f, -0.003f), {0, 0, 0}},
-      {"cab/bnz_lamp", g + Vec3(0.23f, -0.022f, -0.003f), {0, 0, 0}},
+      {"cab/bnz_lamp", g + Vec3(kFuelGauge, -0.02f, -0.003f), {0, 0, 0}},
       {"camL", lay.mirrorL, {0, 180, 0}},
       {"camR", lay.mirrorR, {0, 180, 0}},
       {"beam", Vec3(0, l.headLamp.y, l.nose.x + 0.2f), {0, 0, 0}},
