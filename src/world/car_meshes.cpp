@@ -21,10 +21,10 @@ namespace {
 // Vertex colours of the trim (the trim material is white).
 const Color kBlack(0.045f, 0.045f, 0.05f, 1);
 const Color kPlastic(0.11f, 0.11f, 0.12f, 1);
-const Color kLining(0.36f, 0.36f, 0.38f, 1);
-const Color kFloor(0.12f, 0.12f, 0.13f, 1);
-const Color kSeat(0.2f, 0.22f, 0.27f, 1);
-const Color kDash(0.15f, 0.15f, 0.16f, 1);
+const Color kLining(0.66f, 0.65f, 0.62f, 1);
+const Color kFloor(0.2f, 0.2f, 0.21f, 1);
+const Color kSeat(0.3f, 0.33f, 0.4f, 1);
+const Color kDash(0.24f, 0.24f, 0.25f, 1);
 const Color kDial(0.9f, 0.9f, 0.84f, 1);
 const Color kNeedle(1, 0.32f, 0.08f, 1);
 const Color kChrome(0.72f, 0.73f, 0.76f, 1);
@@ -175,7 +175,7 @@ MeshData SteeringWheelMesh() {
   for (float r : {kRimRadius - t, kRimRadius + t}) Band(b, 0, r, -t, t, n, r > kRimRadius ? 1.0f : -1.0f, kBlack);
   for (float s : {-1.0f, 1.0f})
     Annulus(b, 0, kRimRadius - t, kRimRadius + t, s * t, n, s, [n](int i) {
-      return i == n / 4 || i == n / 4 - 1 ? kChrome : kBlack;  // a marker at the top shows the turn
+      return i == n / 4 ? kChrome : kBlack;  // a marker at the top shows the turn
     });
   // Three spokes and the hub.
   b.Box(0, Vec3(-kRimRadius * 0.5f, -0.01f, 0.01f), Vec3(kRimRadius, 0.03f, 0.012f), kPlastic);
