@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -157,11 +158,14 @@ TEST(CarLook, AtNightTheLitLampsReadFromTheChaseDistance) {
   std::vector<Shot> shots;
   for (int car = 0; car < kCarCount; ++car) {
     const car_settings& s = CarSettings(car);
-    const Vec3 centre(0, s.bodyCenter.y + 0.4f, (s.bodyCenter.z + s.cabCenter.z) * 0.5f);
+    const float front = std::max(s.bodyCenter.z + s.bodySize.z * 0.5f, s.cabCenter.z + s.cabSize.z * 0.5f);
+    const float rear = std::min(s.bodyCenter.z - s.bodySize.z * 0.5f, s.cabCenter.z - s.cabSize.z * 0.5f);
+    const Vec3 centre(0, s.bodyCenter.y + 0.4f, (front + rear) * 0.5f);
+    const float scale = (front - rear) / 4.8f;  // the views frame a long car as they frame the pickup
     for (const View& v : kViews) {
       const float yaw = v.yaw * kDeg2Rad, pitch = v.pitch * kDeg2Rad;
       const Vec3 dir(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
-      shots.push_back({car, v.name, centre + dir * v.distance, centre, false, 3, ""});
+      shots.push_back({car, v.name, centre + dir * (v.distance * scale), centre, false, 3, ""});
     }
     shots.push_back({car, "cab", Vec3(0), Vec3(0), true, 30, ""});
   }
