@@ -317,6 +317,8 @@ class BodyBuilder {
       const float top = l_.kind == "pickup" ? l_.bedTop : l_.sill;
       PanelZ(b_, kPaint1, rear, -l_.skirt, l_.skirt, l_.low, top, -1, kWhite);
       if (l_.kind == "van") {
+        // The seam between the two rear doors, over the window too.
+        PanelZ(b_, kTrim, rear - 0.004f, -0.01f, 0.01f, l_.low + 0.02f, l_.roof.y - 0.02f, -1, kBlack);
         // The van's lower sides run the whole length; close the edge under the body's back.
         PanelY(b_, kPaint1, l_.sill, -l_.skirt, -l_.width, rear, rear + 0.02f, 1, kWhite);
         PanelY(b_, kPaint1, l_.sill, l_.width, l_.skirt, rear, rear + 0.02f, 1, kWhite);

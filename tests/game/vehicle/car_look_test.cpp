@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "game/vehicle/car_links.h"
@@ -69,6 +70,7 @@ struct Shot {
   bool cab;
   int frames;
   std::string png;
+  bool wheelDrawn = false;  // the steering wheel was drawn (it has a cull distance)
 };
 
 // Takes the shots one after the other in one window: each gets a fresh car (lamps as the lights
@@ -76,11 +78,11 @@ struct Shot {
 class gallery : public Behaviour<gallery> {
  public:
   const char* TypeName() const override { return "gallery"; }
-  std::vector<Shot> shots;
+  std::shared_ptr<std::vector<Shot>> shots;  // filled in as they are taken
 
   void Update() override {
-    if (index_ >= shots.size()) return;
-    const Shot& s = shots[index_];
+    if (index_ >= shots->size()) return;
+    const Shot& s = (*shots)[index_];
     if (frame_++ > 0) return;
     if (car_) GameObject::Destroy(car_);
     const car_settings& cs = CarSettings(s.car);
@@ -104,11 +106,14 @@ class gallery : public Behaviour<gallery> {
     }
   }
   void OnPostRender() override {
-    if (index_ >= shots.size() || frame_ < shots[index_].frames) return;
-    WritePng(shots[index_].png, CaptureFramebuffer(Screen::width(), Screen::height()));
+    if (index_ >= shots->size() || frame_ < (*shots)[index_].frames) return;
+    Shot& shot = (*shots)[index_];
+    WritePng(shot.png, CaptureFramebuffer(Screen::width(), Screen::height()));
+    if (Transform* rul = car_->transform().Find("cab/rul"))
+      if (auto* r = rul->gameObject()->GetComponent<MeshRenderer>()) shot.wheelDrawn = r->isVisible();
     ++index_;
     frame_ = 0;
-    if (index_ >= shots.size()) Engine::Quit();
+    if (index_ >= shots->size()) Engine::Quit();
   }
 
  private:
@@ -118,7 +123,7 @@ class gallery : public Behaviour<gallery> {
 };
 
 // A night scene: dark sky, a little moonlight and a grey ground.
-void Night(const std::vector<Shot>& shots) {
+void Night(std::shared_ptr<std::vector<Shot>> shots) {
   RenderSettings::ambientLight = Color(0.09f, 0.1f, 0.14f, 1);
   RenderSettings::fog = false;
   RenderSettings::skybox = nullptr;
@@ -173,7 +178,8 @@ TEST(CarLook, AtNightTheLitLampsReadFromTheChaseDistance) {
     s.png = (out / ("car" + std::to_string(s.car) + "_" + s.view + ".png")).string();
     fs::remove(s.png);
   }
-  SceneManager::SetBuilder(0, [shots] { Night(shots); });
+  auto taken = std::make_shared<std::vector<Shot>>(shots);
+  SceneManager::SetBuilder(0, [taken] { Night(taken); });
   SceneManager::LoadScene(0);
   AppOptions o;
   o.width = 1280;
@@ -184,8 +190,10 @@ TEST(CarLook, AtNightTheLitLampsReadFromTheChaseDistance) {
   driver_inputs::svet = 0;
   driver_inputs::povor = 0;
 
+  shots = *taken;
   for (const Shot& s : shots) {
     SCOPED_TRACE(s.png);
+    EXPECT_EQ(s.wheelDrawn, s.cab) << "the steering wheel is drawn in the cab and skipped from outside";
     ASSERT_TRUE(fs::exists(s.png));
     const Counts n = CountLamps(s.png);
     if (s.view == "front34") {
