@@ -1,7 +1,5 @@
 #include "game/vehicle/car_templates.h"
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 
