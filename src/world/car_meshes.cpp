@@ -28,6 +28,7 @@ const Color kDash(0.24f, 0.24f, 0.25f, 1);
 const Color kDial(0.9f, 0.9f, 0.84f, 1);
 const Color kNeedle(1, 0.32f, 0.08f, 1);
 const Color kChrome(0.72f, 0.73f, 0.76f, 1);
+const Color kMarker(0.4f, 0.4f, 0.42f, 1);
 const Color kMirror(0.55f, 0.6f, 0.66f, 1);
 const Color kTyre(0.06f, 0.06f, 0.065f, 1);
 const Color kRim(0.62f, 0.63f, 0.66f, 1);
@@ -175,7 +176,7 @@ MeshData SteeringWheelMesh() {
   for (float r : {kRimRadius - t, kRimRadius + t}) Band(b, 0, r, -t, t, n, r > kRimRadius ? 1.0f : -1.0f, kBlack);
   for (float s : {-1.0f, 1.0f})
     Annulus(b, 0, kRimRadius - t, kRimRadius + t, s * t, n, s, [n](int i) {
-      return i == n / 4 ? kChrome : kBlack;  // a marker at the top shows the turn
+      return i == n / 4 ? kMarker : kBlack;  // a marker at the top shows the turn
     });
   // Three spokes and the hub.
   b.Box(0, Vec3(-kRimRadius * 0.5f, -0.01f, 0.01f), Vec3(kRimRadius, 0.03f, 0.012f), kPlastic);
@@ -263,6 +264,13 @@ class BodyBuilder {
     cabShell = s.outside.mesh;
     b_.Append(s.outside);
     b_.Append(s.lining);
+    // The doors: seams at their edges below the window and a handle near the back.
+    const float doorFront = std::min(l_.screen.x, FrontZ() - 0.25f), belt = l_.screen.y;
+    for (float sx : {-1.0f, 1.0f}) {
+      const float x = sx * (l_.width + 0.002f);
+      for (float z : {l_.bPillar, doorFront}) PanelX(b_, kTrim, x, z - 0.006f, z + 0.006f, l_.sill + 0.02f, belt, sx, kBlack);
+      PanelX(b_, kTrim, x, l_.bPillar + 0.06f, l_.bPillar + 0.2f, belt - 0.09f, belt - 0.06f, sx, kPlastic);
+    }
   }
 
   std::vector<car::Arch> Arches(float z0, float z1) const {
