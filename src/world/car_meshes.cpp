@@ -202,6 +202,15 @@ MeshData PlateMesh(float w, float h, float out, const Color& c) {
   return std::move(b.mesh);
 }
 
+// A mirror glass: the plate of PlateMesh facing +z, with texture coordinates across it (u along
+// +x, v up), so the mirror camera's picture, taken looking along +z, reads as a mirror's.
+MeshData MirrorGlassMesh(float w, float h) {
+  MeshData m = PlateMesh(w, h, 1, Color(1, 1, 1, 1));
+  for (size_t i = 0; i < m.positions.size() && i < m.uvs.size(); ++i)
+    m.uvs[i] = Vec2(m.positions[i].x / w + 0.5f, m.positions[i].y / h + 0.5f);
+  return m;
+}
+
 struct Lamp {
   Vec3 centre;
   Vec3 out;
@@ -673,7 +682,7 @@ CarMeshes BuildCarMeshes(const CarLook& l) {
                            false, kInteriorCull));
   // Mirror glass: each mirror camera's own (facing back along its frame's +z, the camera looking
   // back), and the plain pair on the root.
-  car.parts.push_back(Part(l, "mirror", {"camL", "camR"}, {kMirrorMat}, PlateMesh(lay.mirrorSize.x, lay.mirrorSize.y, 1, kWhite),
+  car.parts.push_back(Part(l, "mirror", {"camL", "camR"}, {kMirrorMat}, MirrorGlassMesh(lay.mirrorSize.x, lay.mirrorSize.y),
                            false));
   {
     Builder b(1);

@@ -87,3 +87,40 @@ TEST(Paint, CancelAfterADragRestoresTheColourAndLeavesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the cab view the mirror on the side the driver looks at refreshes every third frame; in the
+// chase view neither does.
+TEST(Mirrors, EachRefreshesWhenTheDriverLooksItsWayAndNeitherInTheChaseView) {
+  auto dir = scenario::Folder("mirrors");
+  scenario::WriteFile(dir / "look.json", R"({"events": [
+    {"t": 1, "hold": "Q", "for": 1},
+    {"t": 3, "hold": "E", "for": 1},
+    {"t": 5, "press": "C"}, {"t": 5.2, "press": "C"}, {"t": 5.4, "press": "C"},
+    {"t": 6, "hold": "Q", "for": 1}]})");
+  auto r = scenario::Play(dir, "--scene 2 --car 1 --seconds 7.5 --input \"" + (dir / "look.json").string() +
+                                   "\" --data-dir \"" + (dir / "data").string() + "\"");
+  ASSERT_EQ(r.status, 0) << r.log;
+  auto count = [&](long frame, const char* key) {
+    const auto* f = r.Frame(frame);
+    return f && f->contains(key) ? (*f)[key].get<long>() : -1L;
+  };
+  // Looking left (frames 60..120): only the left mirror; about one frame in three.
+  long l0 = count(70, "mirror.camL"), l1 = count(115, "mirror.camL");
+  EXPECT_NEAR(static_cast<double>(l1 - l0), 45 / 3.0, 1.5);
+  EXPECT_EQ(count(115, "mirror.camR"), -1);
+  // Looking right: only the right mirror.
+  long r0 = count(190, "mirror.camR"), r1 = count(235, "mirror.camR");
+  EXPECT_NEAR(static_cast<double>(r1 - r0), 15, 1.5);
+  EXPECT_EQ(count(235, "mirror.camL"), -1);
+  // Chase view (after three presses of C): looking left shows no mirror camera.
+  EXPECT_EQ(count(400, "mirror.camL"), -1);
+  EXPECT_EQ(count(400, "mirror.camR"), -1);
+  // Shadows and detail are back after every mirror render.
+  for (long f : {115L, 235L}) {
+    EXPECT_EQ((*r.Frame(f))["render.lodBias"], 1.0);
+  }
+}
+
+}  // namespace

@@ -2,9 +2,13 @@
 
 #include "game/visuals/cam_orbit.h"
 #include "game/visuals/car_color.h"
+#include "game/visuals/mirrors.h"
 #include "game/visuals/random_color.h"
 #include "game/visuals/zarkala.h"
+#include "runtime/app/telemetry.h"
+#include "runtime/core/engine.h"
 #include "runtime/core/registry.h"
+#include "runtime/render/render_settings.h"
 #include "runtime/render/asset_fields.h"
 #ifdef RH_VISUALS_CAMCAR
 #include "game/visuals/cam_car.h"
@@ -79,14 +83,34 @@ void RegisterVisualsComponents() {
 #endif
 }
 
+namespace {
+// The render settings the mirrors switch around their renders, as the frame ends with them.
+class RenderSettingsReport : public EngineSystem {
+ public:
+  void EndFrame() override {
+    Telemetry::Set("render.shadows", QualitySettings::shadows());
+    Telemetry::Set("render.lodBias", QualitySettings::lodBias());
+  }
+};
+}  // namespace
+
 bool InstallVisuals(const AppOptions& options) {
   (void)options;
   RegisterVisualsComponents();
+  static RenderSettingsReport report;
+  bool present = false;
+  for (EngineSystem* s : Engine::systems()) present = present || s == &report;
+  if (!present) Engine::AddSystem(&report);
 #ifdef RH_VISUALS_SKID
   // Car templates built before the skid type existed get their wheel effects now.
   for (int i = 0; i < kCarCount; ++i) {
     const std::string name = "car" + std::to_string(i);
     if (Templates::Has(name)) AttachWheelEffects(Templates::Get(name));
+  }
+  // Live rear-view mirrors on every player car.
+  for (int i = 0; i < kCarCount; ++i) {
+    const std::string name = "car" + std::to_string(i);
+    if (Templates::Has(name)) AttachMirrors(Templates::Get(name));
   }
 #endif
   return true;

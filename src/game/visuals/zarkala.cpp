@@ -22,6 +22,17 @@ void zarkala::LateUpdate() {
     RenderMirror();
     nowcount = 0;
   }
+#ifdef RH_VISUALS_CAMCAR
+  // The player's mirrors, by name, for the telemetry.
+  if (CamCar::Instance && CamCar::Instance->car) {
+    const Transform* car = &CamCar::Instance->car->transform();
+    for (const Transform* t = &transform(); t; t = t->parent()) {
+      if (t != car) continue;
+      Telemetry::Set("mirror." + gameObject()->name(), renders);
+      break;
+    }
+  }
+#endif
 }
 
 void zarkala::RenderMirror() {
@@ -34,12 +45,6 @@ void zarkala::RenderMirror() {
   QualitySettings::SetShadows(shad);
   QualitySettings::SetLodBias(lod);
   ++renders;
-#ifdef RH_VISUALS_CAMCAR
-  // The player's mirrors, by name, for the telemetry.
-  if (CamCar::Instance && CamCar::Instance->car &&
-      transform().root() == &CamCar::Instance->car->transform())
-    Telemetry::Set("mirror." + gameObject()->name(), renders);
-#endif
 }
 
 }  // namespace rh::game
