@@ -53,6 +53,10 @@
 #include "game/ui/ui_module.h"
 #define RH_HAVE_UI 1
 #endif
+#if __has_include("game/net/net_module.h") && defined(RH_NET_PLAY)
+#include "game/net/net_module.h"
+#define RH_HAVE_NET 1
+#endif
 // Each of these offers Register<Folder>Components() and bool Install<Folder>(const AppOptions&).
 
 namespace rh::game {
@@ -94,6 +98,9 @@ void RegisterGameComponents() {
 #ifdef RH_HAVE_UI
   RegisterUiComponents();
 #endif
+#ifdef RH_HAVE_NET
+  RegisterNetComponents();
+#endif
 }
 
 bool InstallGame(const AppOptions& options) {
@@ -122,6 +129,9 @@ bool InstallGame(const AppOptions& options) {
 #endif
 #ifdef RH_HAVE_UI
   ok = InstallUi(options) && ok;
+#endif
+#ifdef RH_HAVE_NET
+  ok = InstallNet(options) && ok;
 #endif
   (void)options;
   return ok;

@@ -59,9 +59,14 @@ void ClientSend::PlayerTurnLight(Client& client, int32_t turnLight) {
 void ClientHandle::Welcome(Client& client, Packet& packet) {
   const std::string msg = packet.ReadString();
   const int32_t myId = packet.ReadInt();
-  const int32_t tickRate = packet.ReadInt();
+  int32_t tickRate = packet.ReadInt();
   if (packet.failed()) return;
   Log::Info("Message from server: " + msg);
+  // Both the sender and the blending divide by it.
+  if (tickRate <= 0) {
+    Log::Warning("Server tick rate " + std::to_string(tickRate) + " is not positive; using 1");
+    tickRate = 1;
+  }
   client.myId = myId;
   ClientSend::WelcomeReceived(client);
   client.ConnectUdp(client.TcpLocalPort());

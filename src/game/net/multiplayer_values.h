@@ -24,6 +24,15 @@ struct MultiplayerValues {
   int32_t MaxPlayers = 5;
   int32_t TickRate = 25;  // position updates per second
   static inline MultiplayerMode Mode = MultiplayerMode::None;
+
+  // The game's settings, made on first use (which loads the stored ones; the key-value store
+  // file is made then, so single-player runs never write it). Main thread.
+  static MultiplayerValues& Instance();
+  // Username, ServerName and MaxPlayers from the store; absent or unreadable keys read as their
+  // defaults (an unreadable one with a warning).
+  void LoadValues();
+  // Stores the same three and saves the store file.
+  void SaveValues();
 };
 
 }  // namespace rh::game::Multiplayer

@@ -1,5 +1,8 @@
 #include "runtime/app/app.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -72,6 +75,12 @@ std::string AppUsage() {
          "  --data-dir DIR      player data folder (saves, settings, log)\n"
          "  --content DIR       generated content folder\n"
          "  --server [...]      dedicated network server (see roadhaul --server --help)\n"
+         "  --join ADDR[:PORT]  network play: join the server at ADDR (port 43234) in the town\n"
+         "  --host              network play: host in the town (--port, --max-players,\n"
+         "                      --tick-rate, --name); --username NAME for both\n"
+         "  --net-screen        the garage opens with the network play screen\n"
+         "  --lan-addresses L   comma-separated addresses the LAN search uses instead of the\n"
+         "                      device's (127.0.0.1 still follows)\n"
          "  --version           print the version and exit\n"
          "  --help              this text\n";
 }
@@ -81,11 +90,50 @@ bool ParseLong(const std::string& s, long* out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+
+// "ADDRESS", "ADDRESS:PORT", "[IPv6]:PORT" or a bare IPv6 address.
+bool ParseJoin(const std::string& text, std::string& address, int& port) {
+  std::string a = text, p;
+  if (!a.empty() && a.front() == '[') {
+    const size_t close = a.find(']');
+    if (close == std::string::npos) return false;
+    if (close + 1 < a.size()) {
+      if (a[close + 1] != ':') return false;
+      p = a.substr(close + 2);
+    }
+    a = a.substr(1, close - 1);
+  } else if (std::count(a.begin(), a.end(), ':') == 1) {
+    p = a.substr(a.find(':') + 1);
+    a = a.substr(0, a.find(':'));
+  }
+  unsigned char buf[16];
+  if (inet_pton(AF_INET, a.c_str(), buf) != 1 && inet_pton(AF_INET6, a.c_str(), buf) != 1) return false;
+  long n = 43234;
+  if (!p.empty() && (!ParseLong(p, &n) || n < 1 || n > 65535)) return false;
+  address = a;
+  port = static_cast<int>(n);
+  return true;
+}
+
+// Comma-separated IPv4 addresses (an empty list too).
+bool LanAddressList(const std::string& text) {
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t comma = text.find(',', from);
+    const std::string one = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    unsigned char buf[4];
+    if (inet_pton(AF_INET, one.c_str(), buf) != 1) return false;
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return true;
+}
 }  // namespace
 
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string* error,
                                           bool* help) {
   AppOptions o;
+  bool sceneGiven = false;
   *help = false;
   auto need = [&](size_t& i, const std::string& flag) -> const std::string* {
     if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
@@ -117,6 +165,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         return std::nullopt;
       }
       if (a == "--scene") {
+        sceneGiven = true;
         if (n > 2) {
           *error = "--scene must be 0, 1 or 2";
           return std::nullopt;
@@ -210,11 +259,39 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
       else if (a == "--screenshot") o.screenshot = *v;
       else if (a == "--data-dir") o.dataDir = *v;
       else o.contentDir = *v;
+    } else if (a == "--host" || a == "--net-screen") {
+      (a == "--host" ? o.host : o.netScreen) = true;
+    } else if (a == "--join" || a == "--username" || a == "--name" || a == "--lan-addresses") {
+      if (i + 1 >= args.size()) return *error = a + " needs a value", std::nullopt;
+      v = &args[++i];
+      if (a == "--join") {
+        if (!ParseJoin(*v, o.joinAddress, o.joinPort))
+          return *error = "--join needs an IP address with an optional :PORT, got \"" + *v + "\"", std::nullopt;
+      } else if (a == "--lan-addresses") {
+        if (!LanAddressList(*v)) return *error = "--lan-addresses needs IPv4 addresses, got \"" + *v + "\"", std::nullopt;
+        o.lanAddresses = *v;
+      } else {
+        (a == "--name" ? o.netName : o.username) = *v;
+      }
+    } else if (a == "--port" || a == "--max-players" || a == "--tick-rate") {
+      if (!(v = need(i, a))) return std::nullopt;
+      const long lo = a == "--port" ? 0 : 1, hi = a == "--port" ? 65535 : a == "--max-players" ? 1024 : 1000;
+      if (!ParseLong(*v, &n) || n < lo || n > hi)
+        return *error = a + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                        ", got \"" + *v + "\"", std::nullopt;
+      (a == "--port" ? o.netPort : a == "--max-players" ? o.netMaxPlayers : o.netTickRate) = static_cast<int>(n);
     } else {
       *error = "unknown option \"" + a + "\"";
       return std::nullopt;
     }
   }
+  if (!o.joinAddress.empty() && o.host) return *error = "--join and --host exclude each other", std::nullopt;
+  if ((o.netPort || o.netMaxPlayers || o.netTickRate || o.netName) && !o.host)
+    return *error = "--port, --max-players, --tick-rate and --name need --host", std::nullopt;
+  if (o.username && !o.host && o.joinAddress.empty()) return *error = "--username needs --host or --join", std::nullopt;
+  // Hosting and joining go straight to the town, as the network play screen does.
+  if ((o.host || !o.joinAddress.empty()) && !sceneGiven) o.scene = 2;
+  if (o.netScreen && !sceneGiven) o.scene = 1;
   if (o.guiDump && o.telemetry.empty()) {
     *error = "--gui-dump needs --telemetry FILE";
     return std::nullopt;

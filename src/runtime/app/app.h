@@ -31,6 +31,14 @@ struct AppOptions {
   std::optional<float> timeOfDay;        // starting hour of the day-night clock, 0 <= h < 24
   std::optional<float> dayCycleMinutes;  // real minutes per game day (finite, not 0)
   std::optional<std::vector<float>> camera;  // main camera held at x, y, z, yaw, pitch
+  // Network play for tests and servers (this run only, never stored).
+  std::string joinAddress;        // --join ADDRESS[:PORT]: straight to the town as a client
+  int joinPort = 43234;
+  bool host = false;              // --host: straight to the town as the host
+  std::optional<int> netPort, netMaxPlayers, netTickRate;  // --port, --max-players, --tick-rate
+  std::optional<std::string> netName, username;           // --name, --username
+  bool netScreen = false;         // --net-screen: the garage opens on the network play screen
+  std::optional<std::string> lanAddresses;  // --lan-addresses A,B: instead of the device's
 };
 
 // Parses the command line (without the program name). On an error, fills `error` and returns

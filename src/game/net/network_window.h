@@ -1,0 +1,29 @@
+#pragma once
+// What the garage's menus need of network play, without linking against it: the button that
+// opens the network play screen, the departure the screen's go-to-town buttons call, and the
+// wrong-car window's cancel, which must leave single player.
+//
+//   if (GUI::Button(r, text)) rh::game::OpenNetworkWindow();
+//   network_window::goToTown = [] { menu::Instance->OnGoToTownButton(); };   // the menu sets it
+//   void menu::DiscardChanges() { options_page::ind = 0; rh::game::DiscardNetworkMode(); ... }
+#include <functional>
+
+#include "game/net/multiplayer_values.h"
+
+namespace rh::game {
+
+struct network_window {
+  // Set by the network play screen while it exists.
+  static inline std::function<void()> open;
+  // Set by the main menu: its go-to-town action. Unset, the screen loads the town itself.
+  static inline std::function<void()> goToTown;
+};
+
+inline void OpenNetworkWindow() {
+  if (network_window::open) network_window::open();
+}
+
+// Back to single player (a cancelled departure keeps no hosting or joining for later).
+inline void DiscardNetworkMode() { Multiplayer::MultiplayerValues::Mode = Multiplayer::MultiplayerMode::None; }
+
+}  // namespace rh::game
