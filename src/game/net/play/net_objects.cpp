@@ -35,6 +35,11 @@ void ClientComponent::OnDestroy() {
 
 void ClientComponent::OnApplicationQuit() { client_->Disconnect(); }
 
+bool ClientComponent::ConnectedToServer(const std::string& adress, int32_t port) {
+  joinStarted_ = true;
+  return client_->ConnectedToServer(adress, port);
+}
+
 void ClientComponent::LateUpdate() { ReportNetTelemetry(); }
 
 void ClientComponent::FindServer() {
@@ -77,10 +82,10 @@ void EnterInMultiplayerController::Start() {
     return;
   }
   if (mode == MultiplayerMode::Client) {
-    c->client().ConnectedToServer(v.IPAddress, v.PortNumber);
+    c->ConnectedToServer(v.IPAddress, v.PortNumber);
   } else if (mode == MultiplayerMode::Server) {
     if (Server::Start(v.ServerName, v.MaxPlayers, v.PortNumber, v.TickRate))
-      c->client().ConnectedToServer("127.0.0.1", Server::Port());
+      c->ConnectedToServer("127.0.0.1", Server::Port());
   }
 }
 

@@ -34,6 +34,10 @@ class ClientComponent : public Behaviour<ClientComponent> {
   static inline Ref<ClientComponent> Instance;
 
   Client& client() { return *client_; }
+  // Joins `adress`:`port` (see Client::ConnectedToServer).
+  bool ConnectedToServer(const std::string& adress, int32_t port);
+  // A join was started on this client (it is connecting, connected or disconnected).
+  bool joinStarted() const { return joinStarted_; }
   // One LAN search: a discovery request to every local broadcast address; the answers of the
   // next 3 s become lines of the network play screen.
   void FindServer();
@@ -48,6 +52,7 @@ class ClientComponent : public Behaviour<ClientComponent> {
  private:
   std::unique_ptr<Client> client_;
   std::unique_ptr<Discovery> discovery_;
+  bool joinStarted_ = false;
 };
 
 class MultiplayerObjectsRootScript : public Behaviour<MultiplayerObjectsRootScript> {

@@ -31,7 +31,6 @@ namespace {
 using json = nlohmann::ordered_json;
 
 bool gInUse = false;
-const Client* gSeenConnecting = nullptr;
 
 // The lamp objects of a car's lights and powertrain.
 constexpr const char* kLamps[] = {"svet_off",   "svet_gabarit", "svet_only_gabarit", "svet_blizh", "svet_daln",
@@ -50,12 +49,9 @@ json BodyColor(GameObject* car) {
   return nullptr;
 }
 
-std::string State(const Client& c) {
-  if (c.isConnected()) {
-    gSeenConnecting = &c;
-    return c.TcpLocalPort() != 0 ? "connected" : "connecting";
-  }
-  return gSeenConnecting == &c ? "disconnected" : "off";
+std::string State(const ClientComponent& cc, const Client& c) {
+  if (c.isConnected()) return c.TcpLocalPort() != 0 ? "connected" : "connecting";
+  return cc.joinStarted() ? "disconnected" : "off";
 }
 
 }  // namespace
@@ -71,7 +67,7 @@ void ReportNetTelemetry() {
   Telemetry::Set("net.wall", wall);
   if (ClientComponent* cc = ClientComponent::Instance.get()) {
     Client& c = cc->client();
-    Telemetry::Set("net.state", State(c));
+    Telemetry::Set("net.state", State(*cc, c));
     Telemetry::Set("net.id", c.myId);
     Telemetry::Set("net.tick", c.TickRate);
   } else {
