@@ -23,9 +23,10 @@ namespace rh::game::Multiplayer {
 namespace {
 
 constexpr const char* kMarker = "string_from_language ";
-constexpr int kFirstEntry = 48;
+constexpr int kFirstEntry = 47;
 // English texts of the entries the screen shows, until the localization says otherwise.
-constexpr const char* kEnglish[] = {"Back",
+constexpr const char* kEnglish[] = {"Multiplayer\r\n(BETA)",
+                                    "Back",
                                     "Your name:",
                                     "Enter your name...",
                                     "Start server",
@@ -340,6 +341,10 @@ void MultiplayerOptionsWindow::Report() const {
   }
   screen["lines"] = std::move(lines);
   if (FindLocalServerButton) screen["find"] = FindLocalServerButton->interactable;
+  const MultiplayerValues& v = MultiplayerValues::Instance();
+  screen["values"] = {{"username", v.Username}, {"ip", v.IPAddress},          {"port", v.PortNumber},
+                      {"serverName", v.ServerName}, {"maxPlayers", v.MaxPlayers}, {"tickRate", v.TickRate},
+                      {"mode", static_cast<int>(MultiplayerValues::Mode)}};
   Telemetry::Set("net.screen", std::move(screen));
 }
 
