@@ -96,8 +96,7 @@ ojson BackButton() { return ButtonObject("OnBackButton", Vec2(-400, -790), Vec2(
 // The scrolling list of servers found, with its (inactive) line template.
 ojson ServersScrollView() {
   const std::string view = std::string(kWindow) + "/Root/ConnectToServerWindow/ServersScrollView";
-  ojson sv = Plate("ServersScrollView", Vec2(0, -160), Vec2(1100, 560), Color(0, 0, 0, 0.35f));
-  sv["components"].push_back(Component("Mask", {{"showMaskGraphic", true}}));
+  ojson sv = Plate("ServersScrollView", Vec2(0, -270), Vec2(1100, 480), Color(0, 0, 0, 0.35f));
   sv["components"].push_back(Component("ScrollRect", {{"content", "./Content"}, {"vertical", true}, {"horizontal", false}}));
   sv["components"].push_back(Component("ServersScrollViewScript", {{"ContentObject", view + "/Content"},
                                                                    {"ServerLinePrefab", view + "/ServerLine"}}));
@@ -152,14 +151,14 @@ ojson OptionsWindow() {
 
   ojson join = SubWindow("ConnectToServerWindow");
   join["children"].push_back(Label("Title", Vec2(0, -40), Vec2(1100, 100), Marker(52), 56, 4));
-  join["children"].push_back(ButtonObject("OnFindLocalServerButton", Vec2(-270, -110), Vec2(500, 90), Marker(58)));
-  join["children"].push_back(ButtonObject("OnConnectToServerManualWindowButton", Vec2(270, -110), Vec2(500, 90), Marker(59)));
+  join["children"].push_back(ButtonObject("OnFindLocalServerButton", Vec2(-270, -150), Vec2(500, 90), Marker(58)));
+  join["children"].push_back(ButtonObject("OnConnectToServerManualWindowButton", Vec2(270, -150), Vec2(500, 90), Marker(59)));
   join["children"].push_back(ServersScrollView());
   join["children"].push_back(BackButton());
 
   ojson manual = SubWindow("ConnectToServerManualWindow");
   manual["children"].push_back(Label("Title", Vec2(0, -40), Vec2(1100, 100), Marker(52), 56, 4));
-  Row(manual, -200, 53, "IPAdressInputField", 54);
+  Row(manual, -390, 53, "IPAdressInputField", 54);
   manual["children"].push_back(Label("PortLabel", Vec2(-290, -500), Vec2(480, 80), Marker(55), 40));
   manual["children"].push_back(
       ButtonObject("OnGoToTownWithConnectToServerButton", Vec2(180, -790), Vec2(600, 100), Marker(52)));
