@@ -341,6 +341,7 @@ void MultiplayerOptionsWindow::Report() const {
   }
   screen["lines"] = std::move(lines);
   if (FindLocalServerButton) screen["find"] = FindLocalServerButton->interactable;
+  screen["myAddress"] = TextOf(MyAddressText);
   const MultiplayerValues& v = MultiplayerValues::Instance();
   screen["values"] = {{"username", v.Username}, {"ip", v.IPAddress},          {"port", v.PortNumber},
                       {"serverName", v.ServerName}, {"maxPlayers", v.MaxPlayers}, {"tickRate", v.TickRate},
