@@ -136,6 +136,7 @@ class PlayTest : public rh::game::testing::DriveTest {
   }
   static GameObject* NameTagTemplate() {
     GameObject* root = Templates::Begin("name_tag_test");
+    root->transform().SetLocalPosition({0, 3, 0});
     root->AddComponent<Canvas>()->renderMode = Canvas::WorldSpace;
     root->AddComponent<NicknameObjectController>();
     Templates::AddChild(root, "Text")->AddComponent<Text>();

@@ -54,6 +54,10 @@ TEST_F(PlayTest, HandlersOfTheServerMessages) {
          Text* tag = c->GetComponentInChildren<Text>(true);
          ASSERT_TRUE(tag);
          EXPECT_EQ(tag->text, "Ivan");
+         // Over its car.
+         auto* over = c->GetComponentInChildren<NicknameObjectController>(true);
+         ASSERT_TRUE(over);
+         EXPECT_NEAR(glm::length(over->transform().position() - Vec3(8, 3.3f, 4)), 0, 1e-3);
        }},
       {"a second spawn for that id is ignored", SpawnFrame(3, "Other", 2),
        [&] {

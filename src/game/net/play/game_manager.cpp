@@ -158,7 +158,11 @@ bool GameManager::SpawnRemote(int32_t id, const std::string& username, int32_t c
   made->SetTag("OtherPlayer");
 
   if (NicknameObjectPrefab) {
-    GameObject* tag = GameObject::Instantiate(NicknameObjectPrefab.get(), &made->transform());
+    // Over the car: the template's own pose is relative to the car.
+    const Transform& local = NicknameObjectPrefab->transform();
+    Transform& at = made->transform();
+    GameObject* tag = GameObject::Instantiate(NicknameObjectPrefab.get(), at.TransformPoint(local.localPosition()),
+                                              at.rotation() * local.localRotation(), &at);
     if (Text* text = tag->GetComponentInChildren<Text>(true)) text->text = username;
   }
   players[id] = pm;
