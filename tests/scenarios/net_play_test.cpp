@@ -1,6 +1,7 @@
 // Network play end to end: headless copies of the game on 127.0.0.1 in real time, hosting with
 // --host or playing on a dedicated server, read back from each copy's telemetry.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <map>
@@ -208,6 +209,29 @@ TEST_P(NetPlay, ThreePlayersSeeEachOther) {
   for (const json& l : boris.lines)
     if (l.contains("net.state")) borisEnd = l["net.state"];
   EXPECT_EQ(borisEnd, dedicated ? "connected" : "disconnected");
+}
+
+// Network options that cannot be read stop the game before it starts, naming what is wrong.
+TEST(NetOptions, UnreadableOnesAreUsageErrors) {
+  auto dir = Folder("net_options");
+  const std::pair<const char*, const char*> cases[] = {
+      {"--join nowhere", "--join needs an IP address with an optional :PORT, got \"nowhere\""},
+      {"--join 127.0.0.1:70000", "--join needs an IP address with an optional :PORT, got \"127.0.0.1:70000\""},
+      {"--host --port 65536", "--port needs a whole number from 0 to 65535, got \"65536\""},
+      {"--host --tick-rate 0", "--tick-rate needs a whole number from 1 to 1000, got \"0\""},
+      {"--host --max-players x", "--max-players needs a whole number from 1 to 1024, got \"x\""},
+      {"--port 5000", "--port, --max-players, --tick-rate and --name need --host"},
+      {"--username Ivan", "--username needs --host or --join"},
+      {"--host --join 127.0.0.1", "--join and --host exclude each other"},
+      {"--lan-addresses 10.0.0.1,fe80::1", "--lan-addresses needs IPv4 addresses, got \"10.0.0.1,fe80::1\""},
+  };
+  for (const auto& [args, error] : cases) {
+    Outcome r = scenario::Play(dir, std::string(args) + " --frames 1 --data-dir \"" + dir.string() + "\"");
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << args;
+    EXPECT_NE(r.log.find(error), std::string::npos) << args << "\n" << r.log;
+  }
+  // Nothing was stored by trying.
+  EXPECT_FALSE(scenario::fs::exists(dir / "savenew.kvz"));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostAndDedicated, NetPlay, ::testing::Values(false, true),

@@ -111,6 +111,21 @@ TEST(NetScreen, InputsAndTheirStore) {
   EXPECT_EQ(ScreenAt(again, 0.2)["values"]["port"], 43234);
 }
 
+// A stored value of the wrong kind reads as its default, with a warning; the others are kept.
+TEST(NetScreen, UnreadableStoredValuesReadAsTheirDefaults) {
+  auto dir = Folder("net_screen_store");
+  scenario::WriteFile(dir / "savenew.kvz",
+                      "{\"multiplayer_username\":5,\"multiplayer_servername\":\"Depot\",\"multiplayer_maxplayers\":\"many\"}\n");
+  Outcome r = scenario::Play(dir, "--net-screen --seconds 0.3 --data-dir \"" + dir.string() + "\"");
+  ASSERT_EQ(r.status, 0) << r.log;
+  const json values = ScreenAt(r, 0.2)["values"];
+  EXPECT_EQ(values["username"], "Player");
+  EXPECT_EQ(values["serverName"], "Depot");
+  EXPECT_EQ(values["maxPlayers"], 5);
+  EXPECT_NE(r.log.find("Stored multiplayer_username is unreadable; using the default"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("Stored multiplayer_maxplayers is unreadable; using the default"), std::string::npos);
+}
+
 bool PortFree(uint16_t port) {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
