@@ -1,7 +1,7 @@
 #pragma once
-// What the garage's menus need of network play, without linking against it: the button that
-// opens the network play screen, the departure the screen's go-to-town buttons call, and the
-// wrong-car window's cancel, which must leave single player.
+// What the menus need of network play, without linking against it: the button that opens the
+// network play screen, the departure the screen's go-to-town buttons call, the wrong-car window's
+// cancel, which must leave single player, and the pause menu's way back to the garage.
 //
 //   if (GUI::Button(r, text)) rh::game::OpenNetworkWindow();
 //   network_window::goToTown = [] { menu::Instance->OnGoToTownButton(); };   // the menu sets it
@@ -17,10 +17,17 @@ struct network_window {
   static inline std::function<void()> open;
   // Set by the main menu: its go-to-town action. Unset, the screen loads the town itself.
   static inline std::function<void()> goToTown;
+  // Set by network play: disconnects the client and stops the server (leaving the town).
+  static inline std::function<void()> leave;
 };
 
 inline void OpenNetworkWindow() {
   if (network_window::open) network_window::open();
+}
+
+// Leaving the town through the pause menu ends network play.
+inline void LeaveNetworkPlay() {
+  if (network_window::leave) network_window::leave();
 }
 
 // Back to single player (a cancelled departure keeps no hosting or joining for later).

@@ -6,6 +6,9 @@
 #include "game/net/client_send.h"
 #include "play_fixture.h"
 #include "runtime/core/log.h"
+#include "game/vehicle/wheels.h"
+#include "game/visuals/skid.h"
+#include "runtime/physics/wheel_collider.h"
 
 namespace rh::game::Multiplayer::testing {
 namespace {
@@ -231,9 +234,31 @@ TEST_F(PlayTest, RemoteLampsLeaveTheLocalIndicatorsAlone) {
   EXPECT_FALSE(feedback);
   EXPECT_TRUE(Active(c, "svet_daln"));
   EXPECT_FALSE(Active(car, "svet_daln"));
-  Send(PositionFrame(2, {6, 0.3f, 0}, 1));
+  Send(PositionFrame(2, {6, 0.3f, 0}, 1, Quat(1, 0, 0, 0), 15, 120));
   EXPECT_TRUE(Active(c, "stop"));
   EXPECT_FALSE(Active(c, "zad"));
+  // The wheels spin and steer as reported; the skidding one lays marks.
+  engine* e = c->GetComponent<engine>();
+  ASSERT_EQ(e->wheelsArray.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(e->wheelsArray[i]->rpm, 120.0f * static_cast<float>(i + 1));
+  for (const Ref<wheels>& w : e->wheelsArray) {
+    if (w->povorot) {
+      EXPECT_FLOAT_EQ(w->wheelcol->steerAngle, 15);
+    }
+  }
+  int marks = 0;
+  for (int i = 0; i < 30; ++i) {
+    Send(PositionFrame(2, {6, car->transform().position().y, 0.2f * static_cast<float>(i)}, 2 + i), 1);
+    marks = 0;
+    Scene::Current().ForEachObject(false, [&](GameObject* go) {
+      marks += go->name() == "Mark";
+      return true;
+    });
+  }
+  EXPECT_GT(marks, 0);
+  auto* squeal = e->wheelsArray[1]->gameObject()->GetComponent<skid>();
+  ASSERT_TRUE(squeal && squeal->sound);
+  EXPECT_TRUE(squeal->isSkid);
 }
 
 // Every "body1" material of a remote car takes its player's colour; the others keep theirs.

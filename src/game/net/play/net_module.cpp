@@ -1,6 +1,8 @@
 #include "game/net/net_module.h"
 
 #include "game/net/multiplayer_values.h"
+#include "game/net/network_window.h"
+#include "game/net/server.h"
 #include "game/net/play/discovery.h"
 #include "game/net/play/game_manager.h"
 #include "game/net/play/net_objects.h"
@@ -74,6 +76,10 @@ void RegisterNetComponents() {
 
 bool InstallNet(const AppOptions& options) {
   RegisterNetComponents();
+  network_window::leave = [] {
+    if (ClientComponent* c = ClientComponent::Instance.get()) c->client().Disconnect();
+    Server::Stop();
+  };
   if (options.lanAddresses) {
     std::vector<std::string> list;
     const std::string& text = *options.lanAddresses;
