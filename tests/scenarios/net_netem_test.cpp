@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "net_tracks.h"
 #include "netns.h"
 
 namespace {
@@ -19,24 +20,12 @@ using nlohmann::json;
 using scenario::kCannot;
 using scenario::Lines;
 using scenario::ReadAll;
+using scenario::Distance;
+using scenario::Sample;
+using scenario::Track;
 using scenario::WithNamespaces;
 
 constexpr double kLinkDelay = 0.12;  // the longest one-way delay of the link, s
-
-struct Sample {
-  double wall;
-  json player;
-};
-
-std::vector<Sample> Track(const std::vector<json>& lines, const std::string& name, bool local) {
-  std::vector<Sample> out;
-  for (const json& l : lines) {
-    if (!l.contains("net.players")) continue;
-    for (const json& p : l["net.players"])
-      if (p["name"] == name && p["local"] == local) out.push_back({l["net.wall"].get<double>(), p});
-  }
-  return out;
-}
 
 TEST(NetEm, RemoteCarsStaySmoothOverADelayingLossyLink) {
   auto dir = scenario::Folder("net_netem");
@@ -75,14 +64,11 @@ wait
   // No step over 1 m between two frames while she drives at town speed.
   double fastest = 0, longest = 0;
   for (size_t k = 1; k < seen.size(); ++k) {
-    double d = 0;
-    for (int i = 0; i < 3; ++i) d += std::pow(seen[k].player["pos"][i].get<double>() - seen[k - 1].player["pos"][i].get<double>(), 2);
-    longest = std::max(longest, std::sqrt(d));
+    longest = std::max(longest, Distance(seen[k].player["pos"], seen[k - 1].player["pos"]));
   }
   for (size_t k = 1; k < own.size(); ++k) {
-    double d = 0;
-    for (int i = 0; i < 3; ++i) d += std::pow(own[k].player["pos"][i].get<double>() - own[k - 1].player["pos"][i].get<double>(), 2);
-    fastest = std::max(fastest, std::sqrt(d) / std::max(1e-3, own[k].wall - own[k - 1].wall));
+    fastest = std::max(fastest, Distance(own[k].player["pos"], own[k - 1].player["pos"]) /
+                                    std::max(1e-3, own[k].wall - own[k - 1].wall));
   }
   EXPECT_GT(fastest, 5.0) << "she never drove at town speed";
   EXPECT_LE(longest, 1.0) << "the remote car jumped";

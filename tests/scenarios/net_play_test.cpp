@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "game_run.h"
+#include "net_tracks.h"
 
 namespace {
 
 using nlohmann::json;
 using scenario::Folder;
+using scenario::Distance;
 using scenario::Outcome;
+using scenario::Sample;
+using scenario::Track;
 
 constexpr double kTick = 1.0 / 25;
 
@@ -37,29 +41,6 @@ struct Player {
   std::string input;
   Outcome run;
 };
-
-// One player's own car or its view of `name`, by wall clock.
-struct Sample {
-  double wall;
-  json player;
-};
-std::vector<Sample> Track(const Outcome& r, const std::string& name, bool local) {
-  std::vector<Sample> out;
-  for (const json& l : r.lines) {
-    if (!l.contains("net.players")) continue;
-    for (const json& p : l["net.players"])
-      if (p["name"] == name && p["local"] == local) {
-        out.push_back({l["net.wall"].get<double>(), p});
-      }
-  }
-  return out;
-}
-
-double Distance(const json& a, const json& b) {
-  double d = 0;
-  for (int i = 0; i < 3; ++i) d += std::pow(a[i].get<double>() - b[i].get<double>(), 2);
-  return std::sqrt(d);
-}
 
 // The nearest the view comes to where the driver was between `lag` seconds before and now.
 double TrailGap(const std::vector<Sample>& truth, const Sample& seen, double lag) {
@@ -121,17 +102,17 @@ TEST_P(NetPlay, ThreePlayersSeeEachOther) {
   const Outcome &anna = players[0].run, &boris = players[1].run, &dan = players[3].run, &vera2 = players[4].run;
 
   // Names, cars and name tags as each sees the others.
-  const std::vector<Sample> annaSeen = Track(boris, "Anna", false);
+  const std::vector<Sample> annaSeen = Track(boris.lines, "Anna", false);
   ASSERT_FALSE(annaSeen.empty()) << boris.log;
   EXPECT_EQ(annaSeen.back().player["car"], 0);
   EXPECT_EQ(annaSeen.back().player["tag"], "OtherPlayer");
   EXPECT_EQ(annaSeen.back().player["nametag"], "Anna");
-  ASSERT_FALSE(Track(anna, "Boris", false).empty()) << anna.log;
-  EXPECT_EQ(Track(anna, "Boris", false).back().player["car"], 1);
-  EXPECT_FALSE(Track(boris, "Vera", false).empty());
-  EXPECT_FALSE(Track(vera2, "Anna", false).empty());
+  ASSERT_FALSE(Track(anna.lines, "Boris", false).empty()) << anna.log;
+  EXPECT_EQ(Track(anna.lines, "Boris", false).back().player["car"], 1);
+  EXPECT_FALSE(Track(boris.lines, "Vera", false).empty());
+  EXPECT_FALSE(Track(vera2.lines, "Anna", false).empty());
   // Colours: each player's view of another wears that player's own paint.
-  const std::vector<Sample> annaOwn = Track(anna, "Anna", true);
+  const std::vector<Sample> annaOwn = Track(anna.lines, "Anna", true);
   ASSERT_FALSE(annaOwn.empty());
   // (Only cars whose body paint is the shared "body1" material report a colour.)
   if (!annaOwn.back().player["color"].is_null()) {
