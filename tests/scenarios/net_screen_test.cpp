@@ -10,15 +10,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include "game_run.h"
+#include "netns.h"
 
 namespace {
 
 using nlohmann::json;
 using scenario::Folder;
 using scenario::Outcome;
+using scenario::ReadAll;
 
 // The screen as the frame line nearest to game time `t` reported it.
 json ScreenAt(const Outcome& r, double t) {
@@ -38,13 +38,6 @@ std::string Taps(const std::vector<std::pair<double, std::string>>& taps, const 
   s += more;
   if (s.back() == ',') s.pop_back();
   return s + "]}";
-}
-
-std::string ReadAll(const scenario::fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // Each button leads where it should, and back walks the windows back to the garage.
@@ -140,21 +133,29 @@ bool PortFree(uint16_t port) {
 // lines), is off for 3 s of real time (a second tap meanwhile searches nothing), and a line opens
 // the manual window with its address and port.
 TEST(NetScreen, LanSearchListsTheServersThatAnswer) {
-  if (!PortFree(43234)) GTEST_SKIP() << "port 43234 is in use here";
   auto dir = Folder("net_screen_search");
-  std::thread server([&] {
-    const std::string cmd = std::string("timeout 7 \"") + RH_ROADHAUL + "\" --server --name \"Garage Test\" > \"" +
-                            (dir / "server.log").string() + "\" 2>&1";
-    (void)std::system(cmd.c_str());
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   scenario::WriteFile(dir / "taps.json", Taps({{0.5, "ConnectToServerWindowButton"},
                                                {1.0, "FindLocalServerButton"},
                                                {2.0, "FindLocalServerButton"},
                                                {4.6, "ServerLine"}}));
-  Outcome r = scenario::Play(dir, "--net-screen --realtime --seconds 5 --lan-addresses 127.0.0.1,127.0.0.2 --data-dir \"" +
-                                      dir.string() + "\" --input \"" + (dir / "taps.json").string() + "\"");
-  server.join();
+  scenario::WriteFile(dir / "run.sh", "timeout 7 \"$ROADHAUL\" --server --name \"Garage Test\" > \"$DIR/server.log\" 2>&1 &\n"
+                                      "sleep 0.5\n"
+                                      "\"$ROADHAUL\" --headless --net-screen --realtime --seconds 5 "
+                                      "--lan-addresses 127.0.0.1,127.0.0.2 --data-dir \"$DIR\" --input \"$DIR/taps.json\" "
+                                      "--telemetry \"$DIR/run.jsonl\" > \"$DIR/run.log\" 2>&1\n"
+                                      "status=$?; wait; exit $status\n");
+  // In a network namespace of its own where it may (the discovery port is surely free there).
+  std::string shell = "sh";
+  if (std::system("unshare -n true > /dev/null 2>&1") == 0)
+    shell = "unshare -n sh -c 'ip link set lo up && sh \"$0\"'";
+  else if (!PortFree(43234))
+    GTEST_SKIP() << "port 43234 is in use here and no network namespace can be made";
+  const std::string cmd = "ROADHAUL=\"" + std::string(RH_ROADHAUL) + "\" DIR=\"" + dir.string() + "\" " + shell + " \"" +
+                          (dir / "run.sh").string() + "\"";
+  Outcome r;
+  r.status = std::system(cmd.c_str());
+  r.lines = scenario::Lines(dir / "run.jsonl");
+  r.log = scenario::ReadAll(dir / "run.log");
   ASSERT_EQ(r.status, 0) << r.log;
 
   size_t searches = 0;
