@@ -33,7 +33,7 @@ std::string Events(const Language& l) {
   std::vector<std::pair<std::string, std::string>> taps = {
       {"tap", l.t[Menu]},  {"tap", l.t[Settings]}, {"tap", l.t[Cancel]}, {"tap", l.t[Control]}, {"tap", l.t[Cancel]},
       {"tap", l.t[Reset]}, {"tap", l.t[No]},       {"tap", l.t[About]},  {"tap", l.t[Cancel]},  {"tap", l.t[Exit]},
-      {"tap", l.t[No]},    {"tap", l.t[Continue]}, {"tap", l.t[Multi]},  {"tap", "Back"},       {"tap", ">"},
+      {"tap", l.t[No]},    {"tap", l.t[Continue]}, {"tap", l.t[Multi]},  {"tap", "BackButton"},       {"tap", ">"},
       {"tap", l.t[Go]},    {"tap", "CancelButton"}, {"tap", "<"},        {"tap", l.t[Go]},      {"press", "Escape"},
       {"tap", l.t[Garage]}, {"tap", l.t[No]},      {"tap", l.t[Call]},   {"tap", l.t[No]},      {"tap", l.t[Exit]},
       {"tap", l.t[No]}};
@@ -92,7 +92,7 @@ TEST(MenuLayout, EveryPageFitsTheScreenInBothLanguagesAtThreeSizes) {
       EXPECT_GT(passes, 20);
       // Every page was on the screen.
       for (const std::string& t : l.t) EXPECT_TRUE(seen.count(t)) << t;
-      for (const char* object : {"TextWindowWrongCar", "AcceptButton", "Back"}) EXPECT_TRUE(seen.count(object)) << object;
+      for (const char* object : {"TextWindowWrongCar", "AcceptButton", "BackButton"}) EXPECT_TRUE(seen.count(object)) << object;
       EXPECT_EQ(r.Events("scene_loaded").back()->at("index"), 2);
     }
   }

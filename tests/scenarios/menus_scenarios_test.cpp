@@ -173,15 +173,15 @@ TEST(MenuScenarios, ArrowsLightsAndTheWrongCarWindow) {
 
 TEST(MenuScenarios, TheNetworkWindowOpensOverTheGarageAndBackClosesIt) {
   auto dir = Folder("menu_network_window");
-  Outcome r = PlayScript(dir, R"js({"t": 0.3, "tap": "Multiplayer\r\n(BETA)"}, {"t": 0.6, "tap": "Back"})js", 1, "--gui-dump");
+  Outcome r = PlayScript(dir, R"js({"t": 0.3, "tap": "Multiplayer\r\n(BETA)"}, {"t": 0.6, "tap": "BackButton"})js", 1, "--gui-dump");
   ASSERT_EQ(r.status, 0) << r.log;
   EXPECT_EQ(At(r, 0.5).value("ui.ind", -1), 999);
   EXPECT_EQ(Last(r).value("ui.ind", -1), 0);
   bool back = false;
   for (const json& j : r.lines)
     if (j.value("kind", "") == "gui")
-      for (const json& e : j["elements"]) back = back || (e.value("object", "") == "Text" && e.value("text", "") == "Back");
-  EXPECT_TRUE(back) << "the marker shows its entry";
+      for (const json& e : j["elements"]) back = back || e.value("object", "") == "BackButton";
+  EXPECT_TRUE(back) << "the network play screen was on the screen";
 }
 
 TEST(MenuScenarios, PauseSavesStopsTimeAndSoundAndTogglesTheMap) {
@@ -224,7 +224,8 @@ TEST(MenuScenarios, GarageFromThePauseKeepsThePausesSaveAndStopsTheServer) {
   Outcome r = PlayScript(dir, R"({"t": 0.5, "hold": "W", "for": 2}, {"t": 2.5, "press": "Escape"}, {"t": 2.8, "tap": "Garage"}, {"t": 3.1, "tap": "Yes"})",
                   4, "--scene 2");
   ASSERT_EQ(r.status, 0) << r.log;
-  EXPECT_EQ(Count(r.log, "Server stop!"), 1u);
+  // Once when the town's network manager wakes, once on the way back to the garage.
+  EXPECT_EQ(Count(r.log, "Server stop!"), 2u);
   EXPECT_EQ(Scenes(r), (std::vector<int>{2, 1}));
   EXPECT_EQ(r.Events("progress_saved").size(), 1u) << "only the pause saved";
   EXPECT_EQ(Last(r).value("ui.onoff", -1), 0);

@@ -4,7 +4,7 @@
 // cancel, which must leave single player, and the pause menu's way back to the garage.
 //
 //   if (GUI::Button(r, text)) rh::game::OpenNetworkWindow();
-//   network_window::goToTown = [] { menu::Instance->OnGoToTownButton(); };   // the menu sets it
+//   network_play_links::goToTown = [] { menu::Instance->OnGoToTownButton(); };   // the menu sets it
 //   void menu::DiscardChanges() { options_page::ind = 0; rh::game::DiscardNetworkMode(); ... }
 #include <functional>
 
@@ -12,7 +12,7 @@
 
 namespace rh::game {
 
-struct network_window {
+struct network_play_links {
   // Set by the network play screen while it exists.
   static inline std::function<void()> open;
   // Set by the main menu: its go-to-town action. Unset, the screen loads the town itself.
@@ -22,12 +22,12 @@ struct network_window {
 };
 
 inline void OpenNetworkWindow() {
-  if (network_window::open) network_window::open();
+  if (network_play_links::open) network_play_links::open();
 }
 
 // Leaving the town through the pause menu ends network play.
-inline void LeaveNetworkPlay() {
-  if (network_window::leave) network_window::leave();
+inline void EndNetworkPlay() {
+  if (network_play_links::leave) network_play_links::leave();
 }
 
 // Back to single player (a cancelled departure keeps no hosting or joining for later).

@@ -1,6 +1,7 @@
 #include "game/ui/garage_menu.h"
 
 #include "game/net/multiplayer_values.h"
+#include "game/net/network_window.h"
 #include "game/state/consts.h"
 #include "game/state/save_progress.h"
 #include "game/state/selected_car.h"
@@ -33,6 +34,15 @@ Rect menu::MultiplayerRect(int32_t s) {
   return Rect(1.5f * fs, 0, 2 * fs, 0.75f * fs);
 }
 
+void menu::Start() {
+  Ref<menu> self(this);
+  network_play_links::goToTown = [self] {
+    if (self) self->OnGoToTownButton();
+  };
+}
+
+void menu::OnDestroy() { network_play_links::goToTown = nullptr; }
+
 void menu::OnGoToTownButton() {
   options_page::ind = 999;
   if (selected_car::numbcar == save_progress::currentCarID) GoToTownAndTryShowAd();
@@ -63,7 +73,7 @@ void menu::AcceptChanges() {
 void menu::DiscardChanges() {
   options_page::ind = 0;
   // A mode the network window chose would otherwise make the next "Let's go!" host or join.
-  Multiplayer::MultiplayerValues::Mode = Multiplayer::MultiplayerMode::None;
+  DiscardNetworkMode();
   HideWindowWrongCar();
 }
 

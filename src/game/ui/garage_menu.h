@@ -53,6 +53,10 @@ class menu : public Behaviour<menu>, public departure {
   static Rect LetsGoRect(int32_t s);
   static Rect MultiplayerRect(int32_t s);
 
+  // The network play screen's go-to-town buttons take this menu's way to the town (the
+  // wrong-car window included).
+  void Start() override;
+  void OnDestroy() override;
   void OnGUI() override;
   const char* TypeName() const override { return "menu"; }
 };

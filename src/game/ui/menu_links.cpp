@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/net/network_window.h"
 #include "game/net/server.h"
 #include "runtime/core/log.h"
 #include "runtime/gui/ui_event.h"
@@ -30,6 +31,11 @@ bool CallOpenMap(Component* map) {
 }
 
 bool CallOpenWindow(Component* window) {
+  // The network play screen, where the scene has one.
+  if (network_play_links::open) {
+    OpenNetworkWindow();
+    return true;
+  }
   if (auto* w = dynamic_cast<network_window*>(window)) {
     w->OpenWindow();
     return true;
@@ -40,6 +46,10 @@ bool CallOpenWindow(Component* window) {
 }
 
 void LeaveNetworkPlay() {
+  if (network_play_links::leave) {
+    network_play_links::leave();
+    return;
+  }
   if (LeaveNetworkGame) {
     LeaveNetworkGame();
     return;

@@ -76,7 +76,7 @@ void RegisterNetComponents() {
 
 bool InstallNet(const AppOptions& options) {
   RegisterNetComponents();
-  network_window::leave = [] {
+  network_play_links::leave = [] {
     if (ClientComponent* c = ClientComponent::Instance.get()) c->client().Disconnect();
     Server::Stop();
   };

@@ -138,7 +138,7 @@ void MultiplayerOptionsWindow::Awake() {
   state = Off;
   Show(Root, false);
   MultiplayerValues::Mode = MultiplayerMode::None;
-  network_window::open = [] {
+  network_play_links::open = [] {
     if (Instance) Instance->OpenWindow();
   };
   auto number = [](int32_t MultiplayerValues::*field, bool save) {
@@ -185,7 +185,7 @@ void MultiplayerOptionsWindow::Start() {
 void MultiplayerOptionsWindow::OnDestroy() {
   if (Instance.get() == this) {
     Instance = nullptr;
-    network_window::open = nullptr;
+    network_play_links::open = nullptr;
   }
 }
 
@@ -272,8 +272,8 @@ void MultiplayerOptionsWindow::OnBackButton() {
 }
 
 void MultiplayerOptionsWindow::GoToTown() {
-  if (network_window::goToTown) {
-    network_window::goToTown();
+  if (network_play_links::goToTown) {
+    network_play_links::goToTown();
   } else {
     // No main menu in this garage: leave for the town directly.
     options_page::ind = 999;
