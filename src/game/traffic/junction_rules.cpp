@@ -1,0 +1,119 @@
+#include "game/traffic/junction_rules.h"
+
+#include "game/traffic/bot_ai.h"
+#include "game/traffic/bot_playertrigger.h"
+#include "game/traffic/point_next.h"
+#include "game/traffic/traffic_rules.h"
+#include "game/vehicle/driver_input.h"
+#include "runtime/app/telemetry.h"
+#include "runtime/core/game_object.h"
+#include "runtime/physics/collider.h"
+
+namespace rh::game {
+
+namespace {
+
+traffic_rules::waypoint_state State(const Ref<pointNext>& p) {
+  if (!p) return {};
+  return {p->zanyat > 0, p->stop};
+}
+
+bool AnyBusy(const std::vector<Ref<pointNext>>& list) {
+  for (const auto& p : list)
+    if (p && p->zanyat > 0) return true;
+  return false;
+}
+
+bool Straight(const Ref<bot_playertrigger>& t) { return t && t->P; }
+
+pointNext* Own(Component& c) { return c.gameObject()->GetComponent<pointNext>(); }
+
+template <class Rule>
+void Hold(Rule& r) {
+  if (r.me) r.me->stop = r.check();
+}
+
+}  // namespace
+
+// --- player trigger ---
+
+void bot_playertrigger::Set(bool l, bool p, bool r) {
+  if (l == L && p == P && r == R) return;
+  L = l;
+  P = p;
+  R = r;
+  if (Telemetry::enabled())
+    Telemetry::Event("traffic_ptrigger", {{"trigger", gameObject()->name()}, {"L", L}, {"P", P}, {"R", R}});
+}
+
+void bot_playertrigger::OnTriggerStay(Collider* other) {
+  if (!other || !other->gameObject()->CompareTag("Player")) return;
+  traffic_rules::trigger_flags f = traffic_rules::FlagsFor(driver_inputs::povor);
+  Set(f.L, f.P, f.R);
+}
+
+void bot_playertrigger::OnTriggerExit(Collider* other) {
+  if (!other || !other->gameObject()->CompareTag("Player")) return;
+  Set(false, false, false);
+}
+
+// --- rules ---
+
+void bot_check_player_trigger::Start() { me = Own(*this); }
+void bot_check_player_trigger::Update() {
+  now = Straight(player_trigger);
+  if (!me) return;
+  if (now) me->stop = true;
+  if (now != old) {
+    me->stop = now;
+    old = now;
+  }
+}
+
+bool bot_ifzanyat::check() const { return AnyBusy(ifzanyatstop); }
+void bot_ifzanyat::Start() { me = Own(*this); }
+void bot_ifzanyat::Update() { Hold(*this); }
+
+bool bot_turnleft::check() const {
+  if (checkright && traffic_rules::RightLaneHolds(State(vstr_right_end), State(vstr_right_start))) return true;
+  return traffic_rules::LeftTurnHolds(State(vstr_left_end), State(vstr_left_start), checkvstrturn,
+                                      vstr_turn ? vstr_turn->zanyat : 0, Straight(player_trigger));
+}
+void bot_turnleft::Start() { me = Own(*this); }
+void bot_turnleft::Update() { Hold(*this); }
+
+bool bot_turnleft1x1::check() const {
+  return traffic_rules::LeftTurnHolds(State(vstr_end), State(vstr_start), checkvstrturn,
+                                      vstr_turn ? vstr_turn->zanyat : 0, Straight(player_trigger));
+}
+void bot_turnleft1x1::Start() { me = Own(*this); }
+void bot_turnleft1x1::Update() { Hold(*this); }
+
+bool bot_turnright1x1::check() const {
+  return traffic_rules::TurnRightHolds(State(vstr_end), State(vstr_start), Straight(player_trigger));
+}
+void bot_turnright1x1::Start() { me = Own(*this); }
+void bot_turnright1x1::Update() { Hold(*this); }
+
+bool bot_turn_ustup_1x1::check() const {
+  if (AnyBusy(ifzanyatstop)) return true;
+  for (const auto* t : {&left_player_trigger, &right_player_trigger})
+    if (*t && ((*t)->P || (*t)->L)) return true;
+  return false;
+}
+void bot_turn_ustup_1x1::Start() { me = Own(*this); }
+void bot_turn_ustup_1x1::Update() { Hold(*this); }
+
+// --- speed zones ---
+
+void bot_SpeedSektor::OnTriggerEnter(Collider* other) {
+  if (!other || !other->gameObject()->CompareTag("AI")) return;
+  if (auto* ai = other->gameObject()->GetComponent<bot_AI>()) ai->maxSpeed = inspeed;
+}
+
+void bot_SpeedSektor::OnTriggerExit(Collider* other) {
+  if (!other || !other->gameObject()->CompareTag("AI")) return;
+  if (auto* ai = other->gameObject()->GetComponent<bot_AI>()) ai->maxSpeed = outspeed;
+}
+
+}  // namespace rh::game
