@@ -21,6 +21,7 @@ namespace {
 constexpr float kSpacing = 5;          // between lane waypoints
 constexpr float kExitOffset = 9;       // a movement's exit waypoint into the next lane
 constexpr float kStopBack = 2;         // the stop waypoint before the stop line
+constexpr float kGateAhead = 0.5f;     // a movement's gate waypoint past the stop line
 constexpr float kApproachLeg = 30;     // the last leg before the stop waypoint
 constexpr float kSpawnClear = 30;      // spawn waypoints this far from either lane end
 constexpr float kApproachSpeed = 25;   // towards a stop waypoint (held by lights and rules)
@@ -156,10 +157,19 @@ void LayMovements(const RoadNetwork& net, Layout& l) {
                                                                        : std::vector<float>{0.5f};
       const Vec3 a = Normalized(link.path[1] - link.path[0]), b = Normalized(link.path.back() - link.path[link.path.size() - 2]);
       const std::string base = "L" + std::to_string(lane.id) + "_" + TurnLetter(link.turn) + std::to_string(link.lane) + "_";
+      const float speed = link.turn == Turn::Straight ? kStraightSpeed : link.turn == Turn::Left ? kLeftSpeed : kRightSpeed;
+      // The gate at the stop line, where the junction rules hold the movement: a car waiting
+      // for it stands before the crossing.
+      Waypoint gate;
+      gate.name = base + "0";
+      gate.pos = link.path[0] + a * kGateAhead + Vec3(0, kWaypointLift, 0);
+      gate.yaw = YawOf(a);
+      gate.maxspeed = speed;
+      m.points.push_back(AddPoint(l, std::move(gate)));
       for (size_t k = 0; k < fractions.size(); ++k) {
         Vec3 dir;
         Waypoint w;
-        w.name = base + std::to_string(k);
+        w.name = base + std::to_string(k + 1);
         Vec3 p = At(link.path, acc, fractions[k] * len, &dir);
         if (link.turn != Turn::Straight) {
           // Outward: away from the centre of the turn (the mean of the two headings' normals).
@@ -168,7 +178,7 @@ void LayMovements(const RoadNetwork& net, Layout& l) {
         }
         w.pos = p + Vec3(0, kWaypointLift, 0);
         w.yaw = YawOf(dir);
-        w.maxspeed = link.turn == Turn::Straight ? kStraightSpeed : link.turn == Turn::Left ? kLeftSpeed : kRightSpeed;
+        w.maxspeed = speed;
         m.points.push_back(AddPoint(l, std::move(w)));
       }
       const Lane& next = net.lanes[static_cast<size_t>(link.lane)];
@@ -506,7 +516,7 @@ ojson CarTemplate(int model, int paint) {
   const float brk = 7.0f * c.mass * kWheelRadius / 4;
   const float mot = 2.5f * c.mass * kWheelRadius / (2 * 0.7f);
   root["components"].push_back(Component("bot_AI", {{"distFromPoint", 3.5},
-                                                    {"heigh", 0.5},
+                                                    {"heigh", 0.8},
                                                     {"sensorLength", 22},
                                                     {"frontSensorStartPoint", Round3(halfL + 0.3f)},
                                                     {"frontSensorSideDist", Round3(c.width * 0.5f)},

@@ -171,9 +171,15 @@ void bot_spawn::ServePool(int pool, std::vector<Ref<GameObject>>& bots, std::vec
     attempt = false;
     pointNext* p = points[static_cast<size_t>(Random::Range(0, static_cast<int>(points.size())))].get();
     if (!p) continue;
+    // Any car on the road blocks, of either pool, also one coming up the lane behind: a car
+    // placed onto it or just ahead of it would start in a crash.
     bool blocked = false;
-    for (auto& other : bots)
-      if (other && Magnitude(other->transform().position() - p->pos) < traffic_rules::kBlockRadius) blocked = true;
+    const Vec3 ahead = p->rot * kForward;
+    for (const auto* list : {&Bots1, &Bots2})
+      for (auto& other : *list)
+        if (other && (list == &bots || other->activeSelf()) &&
+            traffic_rules::BlocksSpawn(other->transform().position() - p->pos, ahead, other->activeSelf()))
+          blocked = true;
     float toPlayer = Magnitude(p->pos - player);
     if (blocked || !traffic_rules::InsideRing(toPlayer, distmin, distmax)) continue;
     car->transform().SetPositionAndRotation(p->pos, p->rot);

@@ -3,8 +3,9 @@
 // two pools from the traffic option (none in network play), collects the spawn waypoints
 // ("Point1", "Point2"), hides every waypoint marker and makes all cars parked: switched off at
 // (0, 9999, 0), counted 0. Each frame it serves one pool: a car farther than `distmax` from
-// `Player` is parked, and the first such car may be placed on a random free spawn waypoint
-// strictly inside the ring (`distmin`, `distmax`).
+// `Player` is parked, and the first such car may be placed on a random spawn waypoint strictly
+// inside the ring (`distmin`, `distmax`) that has no car of its pool, nor one on the road of the
+// other pool, within 5 m.
 //
 // Telemetry (frames while it runs): traffic.player, traffic.active, traffic.held, traffic.busy,
 // traffic.cars; events traffic_place and traffic_park.

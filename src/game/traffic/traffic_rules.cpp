@@ -17,6 +17,15 @@ density DensityFor(int32_t bots, bool networkPlay) {
   return d;
 }
 
+bool BlocksSpawn(const Vec3& offset, const Vec3& ahead, bool onRoad) {
+  if (Magnitude(offset) < kBlockRadius) return true;
+  if (!onRoad) return false;
+  const Vec3 flat = Normalized(Vec3(ahead.x, 0, ahead.z));
+  const float along = offset.x * flat.x + offset.z * flat.z;
+  const float across = std::fabs(offset.x * flat.z - offset.z * flat.x);
+  return along <= 0 && along > -kBlockBehind && across < 2;
+}
+
 float ObstacleSpeed(bool seen, float distance) {
   if (!seen) return 999;
   return distance < 2 ? 0 : 2.5f * distance;

@@ -4,6 +4,8 @@
 // components call these; the unit tables test them.
 #include <cstdint>
 
+#include "runtime/core/math.h"
+
 namespace rh::game::traffic_rules {
 
 // --- spawner ---
@@ -22,6 +24,12 @@ inline bool InsideRing(float distance, int32_t distmin, int32_t distmax) {
 }
 // A spawn waypoint with a car of the same pool nearer than this is blocked, metres.
 inline constexpr float kBlockRadius = 5;
+// A car on the road this far behind a spawn waypoint in its lane blocks it too (it could not
+// stop for a car placed in front of it), metres.
+inline constexpr float kBlockBehind = 30;
+// Whether a car at `offset` from a spawn waypoint facing `ahead` blocks it: nearer than
+// kBlockRadius, or (when it is on the road) up to kBlockBehind behind it in the lane.
+bool BlocksSpawn(const Vec3& offset, const Vec3& ahead, bool onRoad);
 
 // --- driver ---
 // Obstacle speed: 0 under 2 m, else 2.5 per metre; 999 with nothing seen.
