@@ -20,7 +20,7 @@ namespace {
 // --- lane layout (metres, speedometer units) ---
 constexpr float kSpacing = 5;          // between lane waypoints
 constexpr float kExitOffset = 9;       // a movement's exit waypoint into the next lane
-constexpr float kStopBack = 2;         // the stop waypoint before the stop line
+constexpr float kStopBack = 4;         // the stop waypoint before the stop line
 constexpr float kGateAhead = 0.5f;     // a movement's gate waypoint past the stop line
 constexpr float kApproachLeg = 30;     // the last leg before the stop waypoint
 constexpr float kSpawnClear = 30;      // spawn waypoints this far from either lane end
