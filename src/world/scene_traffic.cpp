@@ -22,6 +22,8 @@ constexpr float kSpacing = 5;          // between lane waypoints
 constexpr float kExitOffset = 9;       // a movement's exit waypoint into the next lane
 constexpr float kStopBack = 4;         // the stop waypoint before the stop line
 constexpr float kGateAhead = 0.5f;     // a movement's gate waypoint past the stop line
+constexpr float kSecondGate = 1.0f;    // a left turn's second gate past the first
+constexpr float kRightOutward = 0.6f;  // right-turn waypoints away from it
 constexpr float kApproachLeg = 30;     // the last leg before the stop waypoint
 constexpr float kSpawnClear = 30;      // spawn waypoints this far from either lane end
 constexpr float kApproachSpeed = 25;   // towards a stop waypoint (held by lights and rules)
@@ -46,7 +48,8 @@ struct Waypoint {
 struct Movement {
   int from = -1, to = -1;  // lanes
   Turn turn = Turn::Straight;
-  std::vector<int> points;  // path waypoints, first is where rules hold
+  std::vector<int> points;  // path waypoints: the gates where rules hold, then the path
+  int gates = 1;            // left turns have a second gate, for the opposite left turn
   int exit = -1;
 };
 
@@ -166,15 +169,22 @@ void LayMovements(const RoadNetwork& net, Layout& l) {
       gate.yaw = YawOf(a);
       gate.maxspeed = speed;
       m.points.push_back(AddPoint(l, std::move(gate)));
+      if (link.turn == Turn::Left) {
+        Waypoint second = l.points[static_cast<size_t>(m.points[0])];
+        second.name = base + "1";
+        second.pos += a * kSecondGate;
+        m.points.push_back(AddPoint(l, std::move(second)));
+        m.gates = 2;
+      }
       for (size_t k = 0; k < fractions.size(); ++k) {
         Vec3 dir;
         Waypoint w;
-        w.name = base + std::to_string(k + 1);
+        w.name = base + std::to_string(k + static_cast<size_t>(m.gates));
         Vec3 p = At(link.path, acc, fractions[k] * len, &dir);
         if (link.turn != Turn::Straight) {
-          // Outward: away from the centre of the turn (the mean of the two headings' normals).
+          // Right turns a little outward: the driver cuts the corner towards the kerb.
           Vec3 out = Normalized(a - b);
-          p += out * (link.turn == Turn::Left ? 0.8f : 0.6f);
+          if (link.turn == Turn::Right) p += out * kRightOutward;
         }
         w.pos = p + Vec3(0, kWaypointLift, 0);
         w.yaw = YawOf(dir);
@@ -213,7 +223,14 @@ std::vector<int> Moving(const Layout& l, int movement) {
   std::vector<int> v;
   if (movement < 0) return v;
   const Movement& m = l.movements[static_cast<size_t>(movement)];
-  v.assign(m.points.begin() + 1, m.points.end());
+  v.assign(m.points.begin() + m.gates, m.points.end());
+  v.push_back(m.exit);
+  return v;
+}
+// From the second gate on (where a left turn has passed its first rule).
+std::vector<int> PastFirstGate(const Layout& l, int movement) {
+  const Movement& m = l.movements[static_cast<size_t>(movement)];
+  std::vector<int> v(m.points.begin() + 1, m.points.end());
   v.push_back(m.exit);
   return v;
 }
@@ -255,9 +272,19 @@ int AddTrigger(const RoadNetwork& net, Layout& l, int laneId) {
   return static_cast<int>(l.triggers.size()) - 1;
 }
 
-void AddRule(Layout& l, int movement, ojson rule) {
+void AddRule(Layout& l, int movement, ojson rule, int gate = 0) {
   if (movement < 0) return;
-  l.points[static_cast<size_t>(l.movements[static_cast<size_t>(movement)].points.front())].rules.push_back(std::move(rule));
+  l.points[static_cast<size_t>(l.movements[static_cast<size_t>(movement)].points[static_cast<size_t>(gate)])].rules.push_back(std::move(rule));
+}
+
+// The two opposite left turns meet in the middle of the junction: the one from the lower lane
+// goes first, at their second gates. It waits only for the other one under way; the other waits
+// also while it is at its second gate.
+void OppositeLefts(Layout& l, const Approach& a, const Approach* opp) {
+  if (!opp || a.movement[0] < 0 || opp->movement[0] < 0) return;
+  const bool first = a.lane < opp->lane;
+  const std::vector<int> other = first ? Moving(l, opp->movement[0]) : PastFirstGate(l, opp->movement[0]);
+  AddRule(l, a.movement[0], Component("bot_ifzanyat", {{"ifzanyatstop", RefList(l, other)}}), 1);
 }
 
 // Junction rules: lights split the two axes by phase; within an axis a left turn gives way to
@@ -293,6 +320,7 @@ void LayJunctionRules(const RoadNetwork& net, Layout& l) {
       const Approach* fromLeft = find(RightOf(a.heading));
       const Approach* fromRight = find(-RightOf(a.heading));
       const int L = a.movement[0], S = a.movement[1], R = a.movement[2];
+      OppositeLefts(l, a, opp);
       if (j.trafficLight) {
         if (L >= 0 && opp) {
           const int turn = opp->movement[2] >= 0 ? l.movements[static_cast<size_t>(opp->movement[2])].points.front() : -1;
