@@ -220,6 +220,8 @@ std::map<std::string, Pose> WaypointPoses() {
 TEST(TrafficTown, TenMinutesAtHigh) {
   auto dir = Folder("traffic_ten_minutes");
   scenario::WriteFile(dir / "option.kvz", Options(2));
+  const double fuel[3] = {-226.25, 0.3, -1647.5};  // the player waits off the road, at the fuel station
+  scenario::WriteFile(dir / "saveplayer.kvz", ProgressFile(fuel, 0));
   Outcome r = Play(dir, "--scene 2 --seconds 600 --seed 5 --telemetry-rate 5 --data-dir \"" + dir.string() + "\"");
   ASSERT_EQ(r.status, 0) << r.log;
   DriveStats s = Measure(r);
@@ -244,6 +246,31 @@ TEST(TrafficTown, TenMinutesAtHigh) {
   for (const json* e : r.Events("traffic_contact"))
     if (e->at("b") != "Player") ADD_FAILURE() << e->dump();
   ExpectCountsMatchTargets(r);
+}
+
+// The player's car standing in its lane at the start: traffic comes up behind it and stops
+// short of it with its brake lamps lit, without touching it.
+TEST(TrafficTown, StopsBehindTheStandingPlayerUntouched) {
+  auto dir = Folder("traffic_behind_player");
+  scenario::WriteFile(dir / "option.kvz", Options(2));
+  Outcome r = Play(dir, "--scene 2 --seconds 200 --seed 5 --telemetry-rate 5 --data-dir \"" + dir.string() + "\"");
+  ASSERT_EQ(r.status, 0) << r.log;
+  int behind = 0;
+  for (const json* f : Samples(r)) {
+    if (!f->contains("car.pos")) continue;
+    const double px = f->at("car.pos")[0], pz = f->at("car.pos")[2], yaw = f->at("car.yaw");
+    const double hx = std::sin(yaw * M_PI / 180), hz = std::cos(yaw * M_PI / 180);
+    for (const auto& c : f->at("traffic.cars")) {
+      if (!c["on"].get<bool>()) continue;
+      const double dx = c["pos"][0].get<double>() - px, dz = c["pos"][2].get<double>() - pz;
+      const double along = dx * hx + dz * hz, across = std::fabs(dx * hz - dz * hx);
+      if (across > 1 || along > -4.5 || along < -9 || std::fabs(c["Speed"].get<double>()) > 0.5) continue;
+      ++behind;
+      EXPECT_TRUE(c["brake"].get<bool>()) << c.dump();
+    }
+  }
+  EXPECT_GT(behind, 0) << "a car came up behind the player and stopped";
+  for (const json* e : r.Events("traffic_contact")) EXPECT_NE(e->at("b"), "Player") << e->dump();
 }
 
 // The player's car standing in a player trigger at a junction without lights: the rules that
