@@ -16,7 +16,7 @@ fi
 python3 - "$out" <<'PY'
 import json, re, sys, os
 out = sys.argv[1]
-b = {x["name"]: x for x in json.load(open(f"{out}/bench.json"))["benchmarks"]}
+b = {x["name"].split("/")[0]: x for x in json.load(open(f"{out}/bench.json"))["benchmarks"]}
 high, off, comp = b["TownTrafficHigh"], b["TownTrafficOff"], b["TrafficComponentsHigh"]
 rh, ro = high["sim_s_per_wall_s"], off["sim_s_per_wall_s"]
 print(f"town, High traffic ({int(high['cars'])} cars): {rh:.1f} simulated s per wall s ({high['real_time']:.0f} us a frame)")
