@@ -127,13 +127,17 @@ TEST_P(TrafficDensity, PoolsFillInsideTheRingAndCountsFollowTheTargets) {
     ASSERT_EQ(f->at("traffic.cars").size(), static_cast<size_t>(2 * d.numb));
     if (f->at("traffic.active")[0] == d.numb && f->at("traffic.active")[1] == d.numb) ++full;
   }
-  if (d.numb > 0) EXPECT_GT(full, 0) << "both pools filled";
+  if (d.numb > 0) {
+    EXPECT_GT(full, 0) << "both pools filled";
+  }
   for (const json* e : r.Events("traffic_place")) {
     EXPECT_GT(e->at("distance").get<double>(), d.distmin);
     EXPECT_LT(e->at("distance").get<double>(), d.distmax);
   }
   for (const json* e : r.Events("traffic_park")) EXPECT_GT(e->at("distance").get<double>(), d.distmax);
-  if (d.numb == 0) EXPECT_TRUE(r.Events("traffic_place").empty());
+  if (d.numb == 0) {
+    EXPECT_TRUE(r.Events("traffic_place").empty());
+  }
   ExpectCountsMatchTargets(r);
   EXPECT_EQ(r.log.find("[error]"), std::string::npos) << r.log;
 }

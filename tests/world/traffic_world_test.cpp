@@ -264,7 +264,9 @@ TEST(TrafficWorld, OneWriterPerWaypointNoCycleOfHoldsAndEveryKindOfRule) {
       const std::string type = w.components[i]["type"];
       kinds.insert(type);
       for (const char* k : kRules) writers += type == k;
-      if (type == "bot_check_player_trigger") EXPECT_GE(writers, 1) << n << ": after the rule it follows";
+      if (type == "bot_check_player_trigger") {
+        EXPECT_GE(writers, 1) << n << ": after the rule it follows";
+      }
     }
     EXPECT_LE(writers, 1) << n;
   }

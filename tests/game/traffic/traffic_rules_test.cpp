@@ -134,7 +134,9 @@ TEST(TrafficDriver, LinksByTurnChoice) {
     const bool has[3] = {r.L, r.P, r.R};
     link_choice c = ChooseLink(r.vibor, has);
     EXPECT_EQ(c.link, r.link) << r.vibor << r.L << r.P << r.R;
-    if (r.link >= 0) EXPECT_EQ(c.povor, r.povor) << r.vibor << r.L << r.P << r.R;
+    if (r.link >= 0) {
+      EXPECT_EQ(c.povor, r.povor) << r.vibor << r.L << r.P << r.R;
+    }
   }
 }
 
