@@ -151,11 +151,13 @@ void Sync(AudioSource& s, bool paused) {
 class AudioSystem : public EngineSystem {
  public:
   bool device = false;
+  std::vector<AudioSource*> sources_;
   void EndFrame() override {
     bool paused = AudioListener::pause();
     float dt = paused ? 0.0f : Time::UnscaledDelta();
-    auto sources = GameObject::FindObjectsOfType<AudioSource>();
-    for (AudioSource* s : sources) {
+    // A copy: the list may move while sources play (kept between frames, so no allocation).
+    sources_ = ComponentLists::Live<AudioSource>();
+    for (AudioSource* s : sources_) {
       if (!s->isActiveAndEnabled()) continue;
       s->Advance(dt);
       if (device) Sync(*s, paused);
@@ -169,7 +171,8 @@ class AudioSystem : public EngineSystem {
     }
     if (device) {
       alListenerf(AL_GAIN, AudioListener::volume());
-      AudioListener* l = GameObject::FindObjectOfType<AudioListener>();
+      const auto& listeners = ComponentLists::Live<AudioListener>();
+      AudioListener* l = listeners.empty() ? nullptr : listeners.front();
       if (l && l->isActiveAndEnabled()) {
         float p[3], f[3], u[3];
         AlVec(l->transform().position(), p);

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "runtime/core/component_lists.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
 
 namespace rh {
 
-Component::~Component() = default;
+Component::~Component() { ComponentLists::Detached(this); }
 
 Transform& Component::transform() const { return object_->transform(); }
 const std::string& Component::name() const { return object_->name(); }
@@ -20,6 +21,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
+  ComponentLists::Changed();
   if (!object_ || object_->dormant() || object_->isTemplate() || !awake_ ||
       !object_->activeInHierarchy())
     return;

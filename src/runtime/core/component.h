@@ -88,10 +88,15 @@ class Component : public Object {
   bool removeMarked() const { return removeMarked_; }
   void SetStartQueued(bool q) { startQueued_ = q; }
   bool startQueued() const { return startQueued_; }
+  // The concrete class's tag, given when the component is attached (0 before).
+  uint32_t typeTag() const { return typeTag_; }
 
  private:
   friend class GameObject;
+  friend class ComponentLists;
   GameObject* object_ = nullptr;
+  uint32_t typeTag_ = 0;
+  uint64_t listMask_ = 0;  // the component lists that hold it
   bool enabled_ = true;
   bool awake_ = false;
   bool started_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/core/clone.h"
+#include "runtime/core/component_lists.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/log.h"
 #include "runtime/core/scene.h"
@@ -141,6 +142,7 @@ void GameObject::RefreshActive() {
   bool now = activeInHierarchy() && !destroyMarked_;
   if (now != lastActive_) {
     lastActive_ = now;
+    ComponentLists::Changed();
     // Index loop: a callback may add components.
     for (size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i].get();
@@ -178,6 +180,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->object_ = this;
   components_.push_back(std::move(c));
+  ComponentLists::Attached(raw);
   if (!dormant_ && !template_ && lastActive_) {
     raw->awake_ = true;
     raw->Awake();
@@ -201,6 +204,7 @@ void GameObject::SetTemplateFlag(bool on) {
 }
 
 void GameObject::MarkDestroyed() {
+  if (!destroyMarked_) ComponentLists::Changed();
   destroyMarked_ = true;
   for (Transform* c : transform_.children()) c->gameObject()->MarkDestroyed();
 }
@@ -233,6 +237,7 @@ void GameObject::RunDestroyCallbacks() {
     c->StopAllRoutines();
     c->OnDestroy();
   }
+  if (lastActive_) ComponentLists::Changed();
   lastActive_ = false;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/core/component.h"
+#include "runtime/core/component_lists.h"
 #include "runtime/core/math.h"
 #include "runtime/core/object.h"
 #include "runtime/core/transform.h"
@@ -91,15 +92,20 @@ class GameObject : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    AppendComponents(out);
     return out;
+  }
+  // Adds this object's components of type T to `out` (no allocation when it has room).
+  template <class T>
+  void AppendComponents(std::vector<T*>& out) const {
+    for (auto& c : components_)
+      if (auto* t = As<T>(c.get())) out.push_back(t);
   }
   // This object and its children, depth first (inactive ones too when asked).
   template <class T>
@@ -169,7 +175,7 @@ std::vector<T*> GameObject::FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
   Scene::Current().ForEachObject(includeInactive, [&](GameObject* go) {
     if (go->hideAndDontSave()) return true;
-    for (auto* c : go->GetComponents<T>()) out.push_back(c);
+    go->AppendComponents(out);
     return true;
   });
   return out;
@@ -179,7 +185,7 @@ template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
   T* found = nullptr;
   CollectInChildren(this, includeInactive, [&](Component* c) {
-    if (auto* t = dynamic_cast<T*>(c)) {
+    if (auto* t = As<T>(c)) {
       found = t;
       return false;
     }
@@ -192,7 +198,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> out;
   CollectInChildren(this, includeInactive, [&](Component* c) {
-    if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    if (auto* t = As<T>(c)) out.push_back(t);
     return true;
   });
   return out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "runtime/core/component_lists.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/files.h"
 #include "runtime/core/game_object.h"
@@ -20,6 +21,7 @@ Scene& Scene::Current() {
 
 GameObject* Scene::Add(std::unique_ptr<GameObject> obj) {
   obj->SetCreationIndex(nextIndex_++);
+  ComponentLists::Reordered();
   objects_.push_back(std::move(obj));
   return objects_.back().get();
 }

@@ -1,5 +1,7 @@
 #include "runtime/core/transform.h"
 
+#include "runtime/core/component_lists.h"
+
 #include <algorithm>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -114,6 +116,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  ComponentLists::Changed();  // what lies under which canvas or root moved
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);

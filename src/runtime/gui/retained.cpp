@@ -243,19 +243,27 @@ struct Node {
 
 // Canvases with no canvas above them, in drawing order: world-space ones, then screen ones by
 // sorting order.
-std::vector<Canvas*> RootCanvases() {
-  auto all = GameObject::FindObjectsOfType<Canvas>();
-  std::erase_if(all, [](Canvas* c) {
-    if (!c->enabled()) return true;
+// Found once per frame (input, layout and both draw passes share them), and again when a canvas
+// or an object above one comes, goes or moves within the frame.
+const std::vector<Canvas*>& RootCanvases() {
+  static std::vector<Canvas*> roots;
+  static int64_t frame = -1;
+  static uint64_t epoch = 0;
+  if (frame == Time::FrameCount() && epoch == ComponentLists::epoch()) return roots;
+  roots.clear();
+  for (Canvas* c : ComponentLists::Live<Canvas>()) {
+    if (!c->enabled()) continue;
     Transform* p = c->transform().parent();
-    return p && p->gameObject()->GetComponentInParent<Canvas>();
-  });
-  std::stable_sort(all.begin(), all.end(), [](Canvas* a, Canvas* b) {
+    if (!p || !p->gameObject()->GetComponentInParent<Canvas>()) roots.push_back(c);
+  }
+  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) {
     bool wa = a->renderMode == Canvas::WorldSpace, wb = b->renderMode == Canvas::WorldSpace;
     if (wa != wb) return wa;
     return a->sortingOrder < b->sortingOrder;
   });
-  return all;
+  frame = Time::FrameCount();
+  epoch = ComponentLists::epoch();
+  return roots;
 }
 
 // World-space canvases behind the camera (or with no camera) at the last layout.

@@ -114,15 +114,16 @@ void Camera::Awake() {}
 void Camera::OnDestroy() {}
 
 Camera* Camera::main() {
-  for (GameObject* go : GameObject::FindGameObjectsWithTag("MainCamera"))
-    for (Camera* c : go->GetComponents<Camera>())
-      if (c->enabled()) return c;
+  // The first enabled camera on an object tagged "MainCamera", in creation order.
+  for (Camera* c : ComponentLists::Live<Camera>())
+    if (c->enabled() && c->gameObject()->CompareTag("MainCamera")) return c;
   return nullptr;
 }
 
 std::vector<Camera*> Camera::allCameras() {
-  auto all = GameObject::FindObjectsOfType<Camera>();
-  std::erase_if(all, [](Camera* c) { return !c->enabled(); });
+  std::vector<Camera*> all;
+  for (Camera* c : ComponentLists::Live<Camera>())
+    if (c->enabled()) all.push_back(c);
   std::stable_sort(all.begin(), all.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   return all;
 }
@@ -203,7 +204,7 @@ void LensFlare::SetOcclusionTest(OcclusionTest test) { Occlusion() = std::move(t
 void LensFlare::UpdateAll(float seconds) {
   Camera* cam = Camera::main();
   Vec3 eye = cam ? cam->transform().position() : Vec3(0);
-  for (LensFlare* f : GameObject::FindObjectsOfType<LensFlare>()) {
+  for (LensFlare* f : ComponentLists::Live<LensFlare>()) {
     if (!f->enabled()) continue;
     f->occluded_ = cam && Occlusion() && Occlusion()(eye, f->transform().position());
     float target = f->occluded_ ? 0.0f : 1.0f;
