@@ -8,7 +8,10 @@
 
 namespace rh {
 
-Component::~Component() { ComponentLists::Detached(this); }
+Component::~Component() {
+  ComponentLists::Detached(this);
+  if (callLists_) Engine::ComponentGone(this);
+}
 
 Transform& Component::transform() const { return object_->transform(); }
 const std::string& Component::name() const { return object_->name(); }
@@ -38,6 +41,7 @@ bool Component::StartRoutine(Routine routine) {
   r->Resume();
   if (r->done()) return false;
   routines_.push_back(std::move(r));
+  Engine::RoutineStarted(this);
   return true;
 }
 

@@ -90,6 +90,9 @@ class Component : public Object {
   bool startQueued() const { return startQueued_; }
   // The concrete class's tag, given when the component is attached (0 before).
   uint32_t typeTag() const { return typeTag_; }
+  // Which of the frame loop's call lists hold it (a bit per list; the frame loop's business).
+  uint8_t callLists() const { return callLists_; }
+  void SetCallLists(uint8_t bits) { callLists_ = bits; }
 
  private:
   friend class GameObject;
@@ -97,6 +100,7 @@ class Component : public Object {
   GameObject* object_ = nullptr;
   uint32_t typeTag_ = 0;
   uint64_t listMask_ = 0;  // the component lists that hold it
+  uint8_t callLists_ = 0;  // the frame's call lists that hold it
   bool enabled_ = true;
   bool awake_ = false;
   bool started_ = false;

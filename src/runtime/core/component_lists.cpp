@@ -14,7 +14,7 @@ namespace rh {
 namespace detail {
 uint32_t TypeTagOf(const std::type_info& type) {
   static std::mutex m;
-  static std::unordered_map<std::type_index, uint32_t> tags;
+  static auto& tags = *new std::unordered_map<std::type_index, uint32_t>();
   std::lock_guard<std::mutex> lock(m);
   auto [it, added] = tags.try_emplace(std::type_index(type), static_cast<uint32_t>(tags.size() + 1));
   return it->second;
@@ -27,8 +27,9 @@ constexpr size_t kMaxLists = 64;
 }  // namespace
 
 std::vector<ComponentLists::ListBase*>& ComponentLists::AllLists() {
-  static std::vector<ListBase*> lists;
-  return lists;
+  // Never destroyed: components of static scenes still leave their lists at exit.
+  static auto* lists = new std::vector<ListBase*>();
+  return *lists;
 }
 
 bool ComponentLists::IsLive(const Component* c) {

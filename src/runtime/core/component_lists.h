@@ -62,6 +62,8 @@ class ComponentLists {
   // Changes whenever any list may have changed (and on enabling or disabling a component), so
   // callers can keep what they derive from a list until it moves.
   static uint64_t epoch() { return epoch_; }
+  // Changes whenever the order of components may have changed (objects or components added).
+  static uint64_t order() { return order_; }
 
   // --- engine side ---
   static void Attached(Component* c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "runtime/core/component_lists.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/scene.h"
@@ -35,21 +36,81 @@ void RunStarts() {
   e.starts.clear();
 }
 
+// The components each pass may call, in the frame's order (creation order of the objects, then
+// the order the components were added): every component starts in the four callback lists and
+// leaves one for good once its default body has run (it does not need that callback); the
+// routine list holds components that started a routine. Kept here so that a frame visits only
+// what it may call instead of every object of the scene.
+enum { kFixedList, kUpdateList, kLateList, kGuiList, kRoutineList, kCallLists };
+struct CallList {
+  std::vector<Component*> items;
+  uint64_t sortedOrder = ~uint64_t(0);
+  bool passing = false;  // a pass runs: leaving components become holes, not erasures
+};
+CallList* CallLists() {
+  static auto* lists = new CallList[kCallLists];  // never destroyed: see ComponentLists
+  return lists;
+}
+
+void SortCallList(CallList& l) {
+  if (l.sortedOrder == ComponentLists::order()) return;
+  auto before = [](const Component* a, const Component* b) {
+    const GameObject* ga = a->gameObject();
+    const GameObject* gb = b->gameObject();
+    if (ga != gb) return ga->creationIndex() < gb->creationIndex();
+    return ga->IndexOf(a) < ga->IndexOf(b);
+  };
+  if (!std::is_sorted(l.items.begin(), l.items.end(), before))
+    std::stable_sort(l.items.begin(), l.items.end(), before);
+  l.sortedOrder = ComponentLists::order();
+}
+
+// Drops holes, templates (never in the frame) and, for callback lists, components that no
+// longer want the callback.
+void CompactCallList(CallList& l, int index) {
+  uint8_t bit = static_cast<uint8_t>(1u << index);
+  std::erase_if(l.items, [&](Component* c) {
+    if (!c) return true;
+    bool drop = c->gameObject()->isTemplate() ||
+                (index == kRoutineList ? c->RoutineCount() == 0 : !c->wants(bit));
+    if (drop) c->SetCallLists(c->callLists() & static_cast<uint8_t>(~bit));
+    return drop;
+  });
+}
+
+// Calls `call` for each component of list `index` that may run now: started, enabled (unless
+// `any`), not being removed, on a live object that existed when the pass began. Objects made
+// during the pass wait for their Start; a scene unloaded from inside a callback ends the pass.
+template <class F>
+void RunCallList(int index, bool any, F call) {
+  CallList& l = CallLists()[index];
+  SortCallList(l);
+  Scene& scene = Scene::Current();
+  const uint64_t limit = scene.nextCreationIndex();
+  const uint64_t releases = scene.releases();
+  const uint8_t bit = static_cast<uint8_t>(1u << index);
+  l.passing = true;
+  for (size_t k = 0; k < l.items.size(); ++k) {
+    Component* c = l.items[k];
+    if (!c) continue;
+    GameObject* go = c->gameObject();
+    uint64_t created = go->creationIndex();
+    if (created == 0 || created >= limit || !go->live()) continue;
+    if (!any && (!c->wants(bit) || !c->started() || !c->enabled() || c->removeMarked())) continue;
+    call(c);
+    if (scene.releases() != releases) break;
+  }
+  l.passing = false;
+  CompactCallList(l, index);
+}
+
 template <class F>
 void ForEachWanting(uint8_t flag, F call) {
-  Scene& scene = Scene::Current();
-  size_t n = scene.objectCount();  // objects made during the pass wait for their Start
-  for (size_t i = 0; i < n && i < scene.objectCount(); ++i) {
-    GameObject* go = scene.objectAt(i);
-    if (!go->live()) continue;
-    auto& comps = go->components();
-    for (size_t j = 0; j < comps.size(); ++j) {
-      Component* c = comps[j].get();
-      if (!c->wants(flag) || !c->started() || !c->enabled() || c->removeMarked()) continue;
-      call(c);
-      if (!go->live()) break;
-    }
-  }
+  int index = flag == Component::kWantsFixed    ? kFixedList
+              : flag == Component::kWantsUpdate ? kUpdateList
+              : flag == Component::kWantsLate   ? kLateList
+                                                : kGuiList;
+  RunCallList(index, false, call);
 }
 }  // namespace
 
@@ -70,6 +131,42 @@ void Engine::QueueStart(Component* c) {
   e.starts.push_back({c, c->lifeToken()});
 }
 void Engine::ForgetComponent(Component*) {}
+
+void Engine::ComponentAttached(Component* c) {
+  CallList* lists = CallLists();
+  for (int i = kFixedList; i <= kGuiList; ++i) {
+    uint8_t bit = static_cast<uint8_t>(1u << i);
+    if (!c->wants(bit) || (c->callLists() & bit)) continue;
+    lists[i].items.push_back(c);
+    c->SetCallLists(c->callLists() | bit);
+  }
+}
+
+void Engine::RoutineStarted(Component* c) {
+  constexpr uint8_t bit = 1u << kRoutineList;
+  if (c->callLists() & bit) return;
+  CallList& l = CallLists()[kRoutineList];
+  l.items.push_back(c);
+  l.sortedOrder = ~uint64_t(0);
+  c->SetCallLists(c->callLists() | bit);
+}
+
+void Engine::ComponentGone(Component* c) {
+  CallList* lists = CallLists();
+  for (int i = 0; i < kCallLists; ++i) {
+    if (!(c->callLists() & (1u << i))) continue;
+    CallList& l = lists[i];
+    // Objects mostly go newest first, so look from the back.
+    auto it = std::find(l.items.rbegin(), l.items.rend(), c);
+    if (it == l.items.rend()) continue;
+    if (l.passing) {
+      *it = nullptr;
+    } else {
+      l.items.erase(std::next(it).base());
+    }
+  }
+  c->SetCallLists(0);
+}
 
 void Engine::RunFrame(float unscaledSeconds) {
   SceneManager::ProcessPendingLoad();
@@ -96,17 +193,10 @@ void Engine::RunFrame(float unscaledSeconds) {
   ForEachWanting(Component::kWantsUpdate, [](Component* c) { c->Update(); });
 
   {
-    Scene& scene = Scene::Current();
     double game = Time::Now(), real = Time::RealSinceStart();
-    size_t n = scene.objectCount();
-    for (size_t i = 0; i < n && i < scene.objectCount(); ++i) {
-      GameObject* go = scene.objectAt(i);
-      if (!go->live()) continue;
-      for (size_t j = 0; j < go->components().size(); ++j) {
-        Component* c = go->components()[j].get();
-        if (c->RoutineCount() > 0) c->TickRoutines(game, real);
-      }
-    }
+    RunCallList(kRoutineList, true, [&](Component* c) {
+      if (c->RoutineCount() > 0) c->TickRoutines(game, real);
+    });
   }
 
   ForEachWanting(Component::kWantsLate, [](Component* c) { c->LateUpdate(); });

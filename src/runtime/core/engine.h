@@ -56,6 +56,10 @@ class Engine {
   // Queues Start for a component that just became active and enabled.
   static void QueueStart(Component* c);
   static void ForgetComponent(Component* c);
+  // The frame's own lists of what each pass may call (components report in and out).
+  static void ComponentAttached(Component* c);
+  static void RoutineStarted(Component* c);
+  static void ComponentGone(Component* c);
 
   // Ends the application after this frame; the loops check it.
   static void Quit();

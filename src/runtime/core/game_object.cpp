@@ -181,6 +181,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
   raw->object_ = this;
   components_.push_back(std::move(c));
   ComponentLists::Attached(raw);
+  Engine::ComponentAttached(raw);
   if (!dormant_ && !template_ && lastActive_) {
     raw->awake_ = true;
     raw->Awake();

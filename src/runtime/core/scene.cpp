@@ -91,6 +91,7 @@ void Scene::DestroyMarked() {
 void Scene::ReleaseMarked() {
   // Objects marked by a destroy callback go too (their callbacks are skipped); children are
   // released before their parents.
+  ++releases_;
   std::vector<std::unique_ptr<GameObject>> dead;
   auto it = std::stable_partition(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<GameObject>& o) {

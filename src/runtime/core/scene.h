@@ -26,6 +26,10 @@ class Scene {
   // objects are skipped; inactive ones unless includeInactive.
   void ForEachObject(bool includeInactive, const std::function<bool(GameObject*)>& visit) const;
   size_t objectCount() const { return objects_.size(); }
+  // The creation index the next object gets; objects at or past it were made after asking.
+  uint64_t nextCreationIndex() const { return nextIndex_; }
+  // Counts the times destroyed objects were freed (end of frame, unloads).
+  uint64_t releases() const { return releases_; }
   GameObject* objectAt(size_t i) const { return objects_[i].get(); }
 
   void ScheduleDestroy(GameObject* obj, double atGameTime);
@@ -60,6 +64,7 @@ class Scene {
   };
   std::vector<Delayed> delayed_;
   uint64_t nextIndex_ = 1;
+  uint64_t releases_ = 0;
   int batch_ = 0;
   int markedComponents_ = 0;
   int index_ = -1;
