@@ -100,20 +100,17 @@ void wheels::Update() {
 }
 
 void wheels::ProbeGround() {
+  // The physics wheel cast this ray (down from the mount, radius plus travel long) in the last
+  // step; its hit is the ground under the wheel.
   GetGround = false;
-  WheelCollider* wc = wheelcol.get();
-  const Transform& self = transform();
-  RaycastHit hit;
-  if (!Physics::Raycast(self.position(), -self.up(), wc->radius + wc->suspensionDistance, &hit))
-    return;
+  WheelHit hit;
+  if (!wheelcol->GetGroundHit(&hit)) return;
   GetGround = true;
   GameObject* ground = hit.collider ? hit.collider->gameObject() : nullptr;
   if (!ground) return;
-  for (auto& c : ground->components()) {
-    if (auto* terr = dynamic_cast<terrain_surface*>(c.get())) {
-      materialInd = terr->GetMaterialIndex(hit.point);
-      return;
-    }
+  if (auto* terr = ground->GetComponent<terrain_surface>()) {
+    materialInd = terr->GetMaterialIndex(hit.point);
+    return;
   }
   // A hit object with no renderer (an invisible collider) counts as road.
   materialName.clear();
