@@ -48,6 +48,8 @@ void WheelCollider::OnDisable() {
 
 void WheelCollider::ClearState() {
   omega_ = rpm_ = 0;
+  lamF_ = lamS_ = 0;
+  slopeF_ = slopeS_ = 1;
   travel_ = std::max(suspensionDistance, 0.0f);
   grounded_ = false;
   hit_ = WheelHit{};
@@ -63,7 +65,43 @@ namespace {
 // Speeds below this count as standing still when slips are formed (m/s). Small, so that the tyre
 // grips a parked car firmly instead of letting it creep.
 constexpr float kStill = 0.01f;
-constexpr int kIterations = 3;
+// Rounds over the wheels of a car until the impulses settle (they start from the last step's,
+// so one or two usually do), at most this many.
+constexpr int kMaxRounds = 8;
+
+// A friction curve with what Evaluate derives from its fields worked out once per step.
+struct Curve {
+  float xe = 1, invXe = 1, xa = 1, invSpan = 0, ve = 0, dv = 0, va = 0, k = 0;
+  explicit Curve(const WheelFrictionCurve& c) {
+    if (!(c.stiffness > 0)) return;  // k = 0: no grip
+    xe = std::max(c.extremumSlip, 1e-4f);
+    xa = std::max(c.asymptoteSlip, xe);
+    invXe = 1 / xe;
+    invSpan = xa > xe ? 1 / (xa - xe) : 0;
+    ve = c.extremumValue;
+    va = c.asymptoteValue;
+    dv = va - ve;
+    k = c.stiffness;
+  }
+  // As WheelFrictionCurve::Evaluate.
+  float Eval(float slip) const {
+    if (k == 0 || !std::isfinite(slip)) return 0;
+    const float s = std::abs(slip);
+    float v;
+    if (s <= xe) {
+      const float w = 1 - s * invXe;
+      v = ve * (1 - w * w * w);
+    } else if (s < xa) {
+      const float u = (s - xe) * invSpan;
+      v = ve + dv * u * u * (3 - 2 * u);
+    } else {
+      v = va;
+    }
+    return (slip < 0 ? -v : v) * k;
+  }
+  // No impulse this curve can give exceeds this many times the load impulse.
+  float Peak() const { return std::max(std::abs(ve), std::abs(va)) * k; }
+};
 
 struct WheelWork {
   WheelCollider* w;
@@ -73,6 +111,9 @@ struct WheelWork {
   float kF = 0, kS = 0;  // inverse effective mass along f and s
   float load = 0;
   float lamF = 0, lamS = 0;  // friction impulses so far (N·s)
+  float maxImpulse = 0;      // load × step
+  const Curve* fc = nullptr;
+  const Curve* sc = nullptr;
   float omegaFree = 0;       // spin after motor and damping, before brake and ground
   float brakeOmega = 0;      // spin the brake can take away this step
   float radius = 0, invI = 0;
@@ -88,15 +129,11 @@ float Shrink(float x, float by) {
   return 0;
 }
 
-// A root of fn on [0, hi], where fn(0) and fn(hi) have opposite signs (Illinois method).
+// A root of fn between a and b, where fa = fn(a) and fb = fn(b) have opposite signs (Illinois
+// method).
 template <class F>
-float SolveImpulse(float hi, F fn) {
-  float a = 0, fa = fn(0.0f);
-  if (fa == 0) return 0;
-  float b = hi, fb = fn(hi);
-  if (fa * fb > 0) return hi;  // no sign change: take the impulse that stops all slip
+float Illinois(float a, float fa, float b, float fb, float tol, F fn) {
   int side = 0;
-  const float tol = std::abs(hi) * 1e-3f + 1e-9f;
   for (int i = 0; i < 20; ++i) {
     float x = (a * fb - b * fa) / (fb - fa);
     float fx = fn(x);
@@ -114,6 +151,67 @@ float SolveImpulse(float hi, F fn) {
     }
   }
   return 0.5f * (a + b);
+}
+
+// A root of fn on [0, hi], where fn(0) and fn(hi) normally have opposite signs (fn is a
+// friction row's residual: the impulse minus what the curve gives at the slip it leaves),
+// starting from `guess` (the last step's or round's impulse) and the residual's slope last seen
+// there (updated): secant steps while they stay on the segment, then the bracketing search on
+// the tightest bracket seen.
+template <class F>
+float SolveImpulse(float hi, float guess, float& slope, F fn) {
+  const float lo = std::min(0.0f, hi), up = std::max(0.0f, hi);
+  // Tight: what a round leaves here, the next step starts from.
+  const float tol = std::abs(hi) * 1e-5f + 1e-9f;
+  const float sgn = hi < 0 ? -1.0f : 1.0f;
+  // The bracket so far: a point below the root (fn of the sign at 0) and one above.
+  float a = 0, fa = 0, b = hi, fb = 0;
+  bool haveA = false, haveB = false;
+  auto note = [&](float x, float fx) {
+    if (fx * sgn < 0) {
+      if (!haveA || std::abs(x - b) < std::abs(a - b)) a = x, fa = fx, haveA = true;
+    } else {
+      if (!haveB || std::abs(x - a) < std::abs(b - a)) b = x, fb = fx, haveB = true;
+    }
+  };
+  float x0 = std::clamp(guess, lo, up), f0 = fn(x0);
+  if (std::abs(f0) < tol) return x0;
+  note(x0, f0);
+  // A Newton step on the remembered slope (the residual grows at least about as fast as the
+  // impulse, so 1 when there is none); a step below the tolerance is taken as it is.
+  if (!(slope >= 0.5f && slope < 1e6f)) slope = 1;
+  float x1 = std::clamp(x0 - f0 / slope, lo, up);
+  if (std::abs(x1 - x0) < tol) return x1;
+  if (x1 != x0) {
+    float f1 = fn(x1);
+    note(x1, f1);
+    for (int i = 0; i < 6; ++i) {
+      if (std::abs(f1) < tol) return x1;
+      if (f1 == f0) break;
+      const float sl = (f1 - f0) / (x1 - x0);
+      if (sl >= 0.5f) slope = sl;
+      const float x2 = x1 - f1 / sl;
+      if (!(x2 >= lo && x2 <= up)) break;
+      if (std::abs(x2 - x1) < tol) return x2;
+      x0 = x1;
+      f0 = f1;
+      x1 = x2;
+      f1 = fn(x1);
+      note(x1, f1);
+    }
+  }
+  if (!haveA) {
+    fa = fn(0.0f);
+    if (fa == 0) return 0;
+    if (fa * sgn > 0) return hi;  // no sign change: take the impulse that stops all slip
+    a = 0;
+  }
+  if (!haveB) {
+    fb = fn(hi);
+    if (fb * sgn < 0) return hi;
+    b = hi;
+  }
+  return Illinois(a, fa, b, fb, tol, fn);
 }
 
 float SlipRatio(float omega, float radius, float vLong) {
@@ -285,47 +383,75 @@ void StepWheels(BodyRec* b, float dt) {
   }
 
   // Friction: each row solved exactly against the curve for the velocities the step will end
-  // with, wheel after wheel, a few rounds (the wheels share one body).
-  for (int it = 0; it < kIterations; ++it) {
+  // with, wheel after wheel, in rounds until no impulse moves (the wheels share one body).
+  // Starting from the last step's impulses keeps the rounds few, and solving to rest makes the
+  // result the same whichever wheel comes first, so a straight car runs straight and a mirrored
+  // car runs mirrored.
+  static std::vector<Curve> curves;
+  curves.clear();
+  for (WheelWork& k : work) {
+    curves.emplace_back(k.w->forwardFriction());
+    curves.emplace_back(k.w->sidewaysFriction());
+  }
+  for (size_t i = 0; i < work.size(); ++i) {
+    WheelWork& k = work[i];
+    k.fc = &curves[2 * i];
+    k.sc = &curves[2 * i + 1];
+    if (!k.grounded || k.load <= 0) continue;
+    k.maxImpulse = k.load * dt;
+    const float limF = k.maxImpulse * k.fc->Peak(), limS = k.maxImpulse * k.sc->Peak();
+    k.lamF = std::clamp(k.w->lamF_, -limF, limF);
+    k.lamS = std::clamp(k.w->lamS_, -limS, limS);
+    vP += (k.f * k.lamF + k.s * k.lamS) * invM;
+    wP += k.angF * k.lamF + k.angS * k.lamS;
+  }
+  for (int round = 0; round < kMaxRounds; ++round) {
+    bool settled = true;
     for (WheelWork& k : work) {
       if (!k.grounded || k.load <= 0) continue;
-      WheelCollider* w = k.w;
-      const float maxImpulse = k.load * dt;
-      const WheelFrictionCurve fc = w->forwardFriction();
-      const WheelFrictionCurve sc = w->sidewaysFriction();
+      const float maxImpulse = k.maxImpulse;
+      const float settle = maxImpulse * 1e-4f + 1e-7f;
       {
         const btVector3 vc = vP + wP.cross(k.rel) - k.groundVel;
         const float vOther = vc.dot(k.f) - k.lamF * k.kF;
         auto spinAt = [&](float lam) { return Shrink(k.omegaFree - lam * k.radius * k.invI, k.brakeOmega); };
         auto residual = [&](float lam) {
           float vLong = vOther + lam * k.kF;
-          return lam - maxImpulse * fc.Evaluate(SlipRatio(spinAt(lam), k.radius, vLong));
+          return lam - maxImpulse * k.fc->Eval(SlipRatio(spinAt(lam), k.radius, vLong));
         };
         const float sv0 = spinAt(0) * k.radius - vOther;
-        const float lam = std::abs(sv0) < 1e-7f ? 0.0f : SolveImpulse(sv0 / k.kF, residual);
+        const float lam =
+            std::abs(sv0) < 1e-7f ? 0.0f : SolveImpulse(sv0 / k.kF, k.lamF, k.w->slopeF_, residual);
         const float d = lam - k.lamF;
         vP += k.f * (d * invM);
         wP += k.angF * d;
         k.lamF = lam;
+        if (std::abs(d) > settle) settled = false;
       }
       {
         const btVector3 vc = vP + wP.cross(k.rel) - k.groundVel;
         const float vLong = vc.dot(k.f);
         const float vOther = vc.dot(k.s) - k.lamS * k.kS;
+        const float den = std::max(std::abs(vLong), kStill);
         auto residual = [&](float lam) {
-          return lam + maxImpulse * sc.Evaluate(SlipAngle(vOther + lam * k.kS, vLong));
+          return lam + maxImpulse * k.sc->Eval(FastAtan((vOther + lam * k.kS) / den));
         };
-        const float lam = std::abs(vOther) < 1e-7f ? 0.0f : SolveImpulse(-vOther / k.kS, residual);
+        const float lam =
+            std::abs(vOther) < 1e-7f ? 0.0f : SolveImpulse(-vOther / k.kS, k.lamS, k.w->slopeS_, residual);
         const float d = lam - k.lamS;
         vP += k.s * (d * invM);
         wP += k.angS * d;
         k.lamS = lam;
+        if (std::abs(d) > settle) settled = false;
       }
     }
+    if (settled) break;
   }
 
   // Forces for Bullet's step, and what the wheels report.
   for (WheelWork& k : work) {
+    k.w->lamF_ = k.lamF;
+    k.w->lamS_ = k.lamS;
     if (!k.grounded) {
       Report(k, Shrink(k.omegaFree, k.brakeOmega), btVector3(0, 0, 0), dt);
       continue;

@@ -98,6 +98,8 @@ class WheelCollider : public Collider {
   float rpm_ = 0;
   float spinAngle_ = 0;    // degrees
   float travel_ = 0;
+  float lamF_ = 0, lamS_ = 0;  // forward and sideways friction impulses of the last step (N·s)
+  float slopeF_ = 1, slopeS_ = 1;  // how fast their residuals grew with the impulse there
   bool grounded_ = false;
   WheelHit hit_;
   Ref<Collider> hitCollider_;

@@ -196,6 +196,56 @@ TEST_F(Wheels, LowSpeedTurnFollowsTheSteeringGeometry) {
   EXPECT_NEAR(sumRadius / samples, expected, 0.15f * expected);
 }
 
+// Cruise at `speed` m/s on the rear wheels.
+void HoldSpeed(TestCar& car, float speed) {
+  car.SetMotor(std::clamp((speed - car.forwardSpeed()) * 400, -400.0f, 400.0f));
+}
+
+TEST_F(Wheels, ZeroSteeringKeepsTheLineOverAKilometre) {
+  Ground();
+  TestCar car = TestCar::Make({0, TestCar::RestHeight(), -1100});
+  Seconds(1);
+  const float v = 60 / 3.6f;
+  car.body->SetVelocity({0, 0, v});
+  for (WheelCollider* w : car.wheels) w->omega_ = v / TestCar::kRadius;
+  Seconds(2);  // settled at speed
+  const Vec3 p0 = car.root->transform().position();
+  while (car.root->transform().position().z < p0.z + 1000) {
+    HoldSpeed(car, v);
+    Steps(1);
+  }
+  const Vec3 p1 = car.root->transform().position();
+  EXPECT_NEAR(p1.x, p0.x, 0.01f) << "drift over " << p1.z - p0.z << " m";
+}
+
+TEST_F(Wheels, AMirroredStartDrivesTheMirroredPath) {
+  // Two cars, each the other's mirror image in x = 0 (the same wheel order, so the solve sees
+  // them mirrored): a turn with a throttle and a brake on the way.
+  Ground();
+  TestCar a = TestCar::Make({5, TestCar::RestHeight(), 0}, 10);
+  TestCar b = TestCar::Make({-5, TestCar::RestHeight(), 0}, -10);
+  Seconds(1);
+  a.body->SetVelocity(a.root->transform().forward() * 12.0f);
+  b.body->SetVelocity(b.root->transform().forward() * 12.0f);
+  for (int i = 0; i < 600; ++i) {
+    float steer = i < 300 ? 12.0f : -4.0f;
+    a.SetSteer(steer);
+    b.SetSteer(-steer);
+    float torque = i < 200 ? 300.0f : 0.0f;
+    a.SetMotor(torque);
+    b.SetMotor(torque);
+    a.SetBrake(i > 450 ? 800.0f : 0.0f);
+    b.SetBrake(i > 450 ? 800.0f : 0.0f);
+    Steps(1);
+  }
+  const Vec3 pa = a.root->transform().position(), pb = b.root->transform().position();
+  EXPECT_GT(glm::length(pa - Vec3(5, 0, 0)), 20.0f) << "the cars went somewhere";
+  EXPECT_NEAR(pa.x, -pb.x, 0.01f);
+  EXPECT_NEAR(pa.z, pb.z, 0.01f);
+  const float yawA = a.root->transform().eulerAngles().y, yawB = b.root->transform().eulerAngles().y;
+  EXPECT_NEAR(std::remainder(yawA + yawB, 360.0f), 0.0f, 0.05f);
+}
+
 TEST_F(Wheels, SlipsHaveTheSignAndSizeOfSlipRatioAndAngle) {
   Ground();
   TestCar car = TestCar::Make({0, TestCar::RestHeight(), 0});
