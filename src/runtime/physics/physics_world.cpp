@@ -1129,25 +1129,40 @@ struct RayWalk : btBroadphaseRayCallback {
 
 }  // namespace
 
-bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
-                           RaycastHitOut* out, uint32_t layerMask, const btCollisionObject* ignore) {
+namespace {
+// A ray made ready to cast: unit direction, clamped length, Bullet's end points.
+struct PreparedRay {
+  bool valid = false;
+  Vec3 origin{0}, d{0};
+  float maxDistance = 0;
+  btVector3 from, to;
+};
+PreparedRay Prepare(const Vec3& origin, const Vec3& dir, float maxDistance) {
+  PreparedRay r;
   float len = glm::length(dir);
-  if (!(len > 1e-12f) || !(maxDistance > 0) || !std::isfinite(len)) return false;
-  maxDistance = std::min(maxDistance, 1e7f);
-  Vec3 d = dir / len;
-  btVector3 from = ToBt(origin), to = ToBt(origin + d * maxDistance);
+  if (!(len > 1e-12f) || !(maxDistance > 0) || !std::isfinite(len)) return r;
+  r.valid = true;
+  r.origin = origin;
+  r.maxDistance = std::min(maxDistance, 1e7f);
+  r.d = dir / len;
+  r.from = ToBt(origin);
+  r.to = ToBt(origin + r.d * r.maxDistance);
+  return r;
+}
+RayCallback Callback(uint32_t layerMask, const btCollisionObject* ignore) {
   RayCallback cb;
   cb.mask = layerMask;
   cb.ignore = ignore;
   // Shapes other than boxes keep Bullet's GJK cast: for spheres and capsules it is exact to float
   // rounding at any size, where its default sub-simplex cast is millimetres to centimetres off.
   cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  RayWalk walk(cb, {glm::dvec3(origin), glm::dvec3(d), static_cast<double>(maxDistance)}, from, to);
-  world_->getBroadphase()->rayTest(from, to, walk);
+  return cb;
+}
+bool Answer(const PreparedRay& r, const RayCallback& cb, RaycastHitOut* out) {
   if (!cb.hasHit()) return false;
   if (out) {
-    out->distance = cb.m_closestHitFraction * maxDistance;
-    out->point = origin + d * out->distance;
+    out->distance = cb.m_closestHitFraction * r.maxDistance;
+    out->point = r.origin + r.d * out->distance;
     btVector3 nrm = cb.normal;
     if (nrm.length2() > 0) nrm.normalize();
     out->normal = ToGlm(nrm);
@@ -1155,6 +1170,67 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
     out->collider = cb.collider;
   }
   return true;
+}
+// The proxies whose bounds meet a box.
+struct Gather : btBroadphaseAabbCallback {
+  std::vector<const btBroadphaseProxy*>* found;
+  bool process(const btBroadphaseProxy* proxy) override {
+    found->push_back(proxy);
+    return true;
+  }
+};
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
+                           RaycastHitOut* out, uint32_t layerMask, const btCollisionObject* ignore) {
+  const PreparedRay r = Prepare(origin, dir, maxDistance);
+  if (!r.valid) return false;
+  RayCallback cb = Callback(layerMask, ignore);
+  RayWalk walk(cb, {glm::dvec3(r.origin), glm::dvec3(r.d), static_cast<double>(r.maxDistance)},
+               r.from, r.to);
+  world_->getBroadphase()->rayTest(r.from, r.to, walk);
+  return Answer(r, cb, out);
+}
+
+void PhysicsWorld::RaycastMany(const RayQuery* rays, int count, RaycastHitOut* outs,
+                               uint32_t layerMask, const btCollisionObject* ignore) {
+  static std::vector<PreparedRay> prepared;
+  static std::vector<const btBroadphaseProxy*> near;
+  prepared.clear();
+  near.clear();
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (int i = 0; i < count; ++i) {
+    prepared.push_back(Prepare(rays[i].origin, rays[i].dir, rays[i].maxDistance));
+    const PreparedRay& r = prepared.back();
+    if (!r.valid) continue;
+    lo.setMin(r.from);
+    lo.setMin(r.to);
+    hi.setMax(r.from);
+    hi.setMax(r.to);
+  }
+  if (lo.x() <= hi.x()) {
+    Gather g;
+    g.found = &near;
+    world_->getBroadphase()->aabbTest(lo, hi, g);
+  }
+  for (int i = 0; i < count; ++i) {
+    const PreparedRay& r = prepared[static_cast<size_t>(i)];
+    outs[i] = RaycastHitOut{};
+    if (!r.valid) continue;
+    RayCallback cb = Callback(layerMask, ignore);
+    RayWalk walk(cb, {glm::dvec3(r.origin), glm::dvec3(r.d), static_cast<double>(r.maxDistance)},
+                 r.from, r.to);
+    // What the broadphase's own ray walk would visit: the proxies whose bounds the ray crosses.
+    for (const btBroadphaseProxy* p : near) {
+      btScalar param = 1;
+      btVector3 n;
+      if (!btRayAabb(r.from, r.to, p->m_aabbMin, p->m_aabbMax, param, n) &&
+          !TestPointAgainstAabb2(p->m_aabbMin, p->m_aabbMax, r.from))
+        continue;
+      if (!walk.process(p)) break;
+    }
+    if (!Answer(r, cb, &outs[i])) outs[i].object = nullptr;
+  }
 }
 
 }  // namespace rh::physics_detail

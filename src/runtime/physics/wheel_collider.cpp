@@ -232,34 +232,49 @@ float FastAtan(float x) {
 
 float SlipAngle(float vLat, float vLong) { return FastAtan(vLat / std::max(std::abs(vLong), kStill)); }
 
-// Casts the wheel's ray down from its mount. On a hit, fills the contact in k (point, normal, the
-// ground's velocity there, a dynamic ground body, how far the ground is above the fully
-// compressed wheel in k.load) and the wheel's travel and hit collider.
-bool CastWheel(PhysicsWorld& world, const btRigidBody* body, const btTransform& T,
-               const btVector3& up, WheelWork& k) {
+// The wheel's ray: down from its mount, as long as the travel and the radius.
+RayQuery WheelRay(const WheelCollider* w, const btTransform& T, const btVector3& up) {
+  RayQuery q;
+  q.origin = ToGlm(T * ToBt(w->mountLocal_));
+  q.dir = ToGlm(-up);
+  q.maxDistance = std::max(w->suspensionDistance, 0.0f) + std::max(w->radius, 0.01f);
+  return q;
+}
+
+// Takes the wheel's ray hit (if any) into k (point, normal, the ground's velocity there, a
+// dynamic ground body, how far the ground is above the fully compressed wheel in k.load) and
+// the wheel's travel and hit collider.
+bool TakeHit(const RaycastHitOut* hit, WheelWork& k) {
   WheelCollider* w = k.w;
   k.radius = std::max(w->radius, 0.01f);
   const float travel = std::max(w->suspensionDistance, 0.0f);
-  const btVector3 mount = T * ToBt(w->mountLocal_);
-  RaycastHitOut hit;
-  if (!world.Raycast(ToGlm(mount), ToGlm(-up), travel + k.radius, &hit,
-                     Layers::kDefaultRaycastLayers, body)) {
+  if (!hit) {
     w->travel_ = travel;
     w->hitCollider_ = nullptr;
     return false;
   }
   k.grounded = true;
-  k.point = ToBt(hit.point);
-  k.normal = ToBt(hit.normal);
-  w->travel_ = std::clamp(hit.distance - k.radius, 0.0f, travel);
-  w->hitCollider_ = hit.collider;
-  if (hit.object && hit.object->getUserIndex() == kObjBody) {
-    btRigidBody* g = const_cast<btRigidBody*>(btRigidBody::upcast(hit.object));
+  k.point = ToBt(hit->point);
+  k.normal = ToBt(hit->normal);
+  w->travel_ = std::clamp(hit->distance - k.radius, 0.0f, travel);
+  w->hitCollider_ = hit->collider;
+  if (hit->object && hit->object->getUserIndex() == kObjBody) {
+    btRigidBody* g = const_cast<btRigidBody*>(btRigidBody::upcast(hit->object));
     if (g && g->getInvMass() > 0) k.ground = g;
     if (g) k.groundVel = g->getVelocityInLocalPoint(k.point - g->getCenterOfMassPosition());
   }
-  k.load = std::max(k.radius - hit.distance, 0.0f);
+  k.load = std::max(k.radius - hit->distance, 0.0f);
   return true;
+}
+
+// Casts one wheel's ray (see TakeHit).
+bool CastWheel(PhysicsWorld& world, const btRigidBody* body, const btTransform& T,
+               const btVector3& up, WheelWork& k) {
+  const RayQuery q = WheelRay(k.w, T, up);
+  RaycastHitOut hit;
+  const bool got =
+      world.Raycast(q.origin, q.dir, q.maxDistance, &hit, Layers::kDefaultRaycastLayers, body);
+  return TakeHit(got ? &hit : nullptr, k);
 }
 
 // Rolling (f) and sideways (s) directions of the steered wheel in the ground plane.
@@ -330,13 +345,21 @@ void StepWheels(BodyRec* b, float dt) {
   const btVector3 v0 = body->getLinearVelocity();
   const btVector3 w0 = body->getAngularVelocity();
 
-  // Rays first: how many wheels share the load.
+  // Rays first, the car's together: how many wheels share the load.
+  static std::vector<RayQuery> rays;
+  static std::vector<RaycastHitOut> hits;
+  const size_t n = b->wheels.size();
+  rays.resize(n);
+  hits.resize(n);
+  for (size_t i = 0; i < n; ++i) rays[i] = WheelRay(b->wheels[i], T, up);
+  world.RaycastMany(rays.data(), static_cast<int>(n), hits.data(), Layers::kDefaultRaycastLayers,
+                    body);
   int grounded = 0;
-  for (size_t i = 0; i < b->wheels.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     WheelWork& k = work[i];
     k = WheelWork{};
     k.w = b->wheels[i];
-    if (CastWheel(world, body, T, up, k)) ++grounded;
+    if (TakeHit(hits[i].object ? &hits[i] : nullptr, k)) ++grounded;
   }
 
   // Suspension: spring towards the target position, damper on the travel speed.
@@ -410,7 +433,7 @@ void StepWheels(BodyRec* b, float dt) {
     for (WheelWork& k : work) {
       if (!k.grounded || k.load <= 0) continue;
       const float maxImpulse = k.maxImpulse;
-      const float settle = maxImpulse * 1e-4f + 1e-7f;
+      const float settle = maxImpulse * 1e-3f + 1e-7f;
       {
         const btVector3 vc = vP + wP.cross(k.rel) - k.groundVel;
         const float vOther = vc.dot(k.f) - k.lamF * k.kF;
