@@ -1,5 +1,7 @@
 #include "game/net/server.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <asio/ip/udp.hpp>
@@ -7,6 +9,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -61,6 +64,8 @@ struct ServerRun {
   udp::socket udpListener{asio::make_strand(workers.context())};
   std::array<uint8_t, kMaxDatagram> udpBuffer{};
   udp::endpoint udpSender;
+  // The UDP strand's own: one fan-out's message headers, kept between fan-outs.
+  std::vector<mmsghdr> fanOut;
 
   std::mutex mutex;
   std::vector<Link> links;             // index = slot id; 0 unused
@@ -130,6 +135,38 @@ void SendDatagram(ServerRun* run, const udp::endpoint& to, const std::vector<uin
   std::error_code ec;
   run->udpListener.send_to(asio::buffer(bytes), to, 0, ec);
   if (ec) Log::Error("Error sefing data to " + EndpointText(to) + "via UDP: " + ec.message());
+}
+
+// UDP strand: the same bytes to every target with as few system calls as the kernel allows
+// (sendmmsg); a target the kernel refuses is logged as SendDatagram does and the rest go on.
+void SendDatagrams(ServerRun* run, const std::vector<udp::endpoint>& targets,
+                   const std::vector<uint8_t>& bytes) {
+  iovec data{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+  auto& headers = run->fanOut;
+  headers.resize(targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    msghdr& h = headers[i].msg_hdr;
+    h = msghdr{};
+    h.msg_name = const_cast<sockaddr*>(targets[i].data());
+    h.msg_namelen = static_cast<socklen_t>(targets[i].size());
+    h.msg_iov = &data;
+    h.msg_iovlen = 1;
+    headers[i].msg_len = 0;
+  }
+  const int fd = run->udpListener.native_handle();
+  size_t next = 0;
+  while (next < headers.size()) {
+    const unsigned batch = static_cast<unsigned>(std::min<size_t>(headers.size() - next, 1024));
+    const int sent = sendmmsg(fd, headers.data() + next, batch, MSG_NOSIGNAL);
+    if (sent > 0) {
+      next += static_cast<size_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    const std::error_code ec(sent < 0 ? errno : EIO, std::system_category());
+    Log::Error("Error sefing data to " + EndpointText(targets[next]) + "via UDP: " + ec.message());
+    ++next;  // that one is lost (a full buffer drops the datagram); the others still go
+  }
 }
 
 void SendMessageOnGetBroadcastMessage(ServerRun* run, Packet& packet, const udp::endpoint& from) {
@@ -483,7 +520,7 @@ void Server::SendUdpBytesToAll(int32_t exceptClient, const SharedBytes& bytes) {
   if (targets.empty()) return;
   ServerRun* run = gRun;
   asio::post(run->udpListener.get_executor(), [run, targets = std::move(targets), bytes] {
-    for (const auto& to : targets) SendDatagram(run, to, *bytes);
+    SendDatagrams(run, targets, *bytes);
   });
 }
 

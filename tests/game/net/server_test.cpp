@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+
 #include "game/net/thread_manager.h"
 #include "raw_player.h"
 #include "runtime/core/log.h"
@@ -203,6 +206,39 @@ TEST_F(ServerTest, PositionDatagramOf70BytesIsRelayedAs70BytesToTheOthersOnly) {
   EXPECT_FLOAT_EQ(record.wheels[2].rpm, 300);
   EXPECT_TRUE(record.wheels[2].isSkid);
   EXPECT_TRUE(record.isStopLight);
+}
+
+TEST_F(ServerTest, EveryPlayerGetsEachOtherPlayersUpdateOfARoundOnce) {
+  // The relay to many players goes out in batches: none may be lost, doubled or sent back.
+  constexpr int kPlayers = 24;
+  const uint16_t port = Start(kPlayers);
+  std::vector<std::unique_ptr<RawPlayer>> players;
+  for (int i = 0; i < kPlayers; ++i) players.push_back(Joined(port, "P" + std::to_string(i)));
+  for (auto& p : players) p->SendDatagram(PositionDatagram(p->id, 4, 1000 + p->id));
+  std::vector<std::map<int32_t, int>> got(kPlayers);
+  int total = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    for (size_t i = 0; i < players.size(); ++i) {
+      while (auto relay = players[i]->Udp().Receive(0ms)) {
+        EXPECT_EQ(relay->size(), 70u);
+        const int32_t from = Head(*relay).first;
+        int32_t counter;
+        std::memcpy(&counter, relay->data() + relay->size() - 4, 4);
+        EXPECT_EQ(counter, 1000 + from);
+        ++got[i][from];
+        ++total;
+      }
+    }
+    return total >= kPlayers * (kPlayers - 1);
+  }, 5000ms));
+  PumpFor(100ms);
+  for (size_t i = 0; i < players.size(); ++i) {
+    while (auto late = players[i]->Udp().Receive(0ms)) ++got[i][Head(*late).first];
+    SCOPED_TRACE("player " + std::to_string(players[i]->id));
+    EXPECT_EQ(got[i].count(players[i]->id), 0u);
+    EXPECT_EQ(got[i].size(), static_cast<size_t>(kPlayers - 1));
+    for (auto [from, n] : got[i]) EXPECT_EQ(n, 1) << "from " << from;
+  }
 }
 
 TEST_F(ServerTest, UdpRegistrationOnlyFromTheTcpPeersAddress) {
