@@ -1,22 +1,25 @@
-// Relaying position updates: every client sends one 70-byte update, the server relays it to every
-// other client, and the round ends when all N * (N - 1) relays have arrived.
+// Relaying position updates: every client sends one 70-byte update, the relay sends it on to every
+// other client, and a round ends when all N * (N - 1) relays have arrived (or after a second).
 //
-//   BM_BareAsioRelay/N  the limit: one Asio UDP socket on one thread that sends each datagram
-//                       straight on to every other sender.
-//   BM_ServerRelay/N    the game's server: worker thread, main-thread queue (drained as fast as
-//                       the benchmark thread can), position handler, relay through the UDP strand.
-//
-// relays_per_s counts relayed datagrams received; cpu_ns_per_relay is the process's CPU time
-// (every thread: clients, receiver and server) per relay; vs_bare is BM_ServerRelay's rate over
-// the bare relay's for the same N. Loopback only.
+// BM_Relay/N runs two relays side by side, a round of each in turn, with N clients each:
+//   bare    the limit: one Asio UDP socket on one thread that sends each datagram straight on to
+//           every other sender;
+//   server  the game's server: its worker threads, the main-thread queue (drained by the
+//           benchmark thread, which otherwise waits for the clients' receipts), the position
+//           handler and the relay through the UDP strand.
+// CPU is counted on each relay's own threads only (the bare relay's thread; the server's workers
+// and the benchmark thread while it drains the queue), not on the clients or the benchmark's
+// waiting. cpu_ns_per_relay is that CPU per relayed datagram received, cpu_ratio the server's over
+// the bare relay's in the same run, lost the relays that never arrived. Loopback only.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,10 +29,15 @@
 #include <asio/ip/udp.hpp>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,11 +54,38 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kWheels = 4;
 
-double ProcessCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+double ClockSeconds(clockid_t clock) {
+  timespec ts;
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+double ThreadCpu() { return ClockSeconds(CLOCK_THREAD_CPUTIME_ID); }
+double ThreadCpu(std::thread& t) {
+  clockid_t id;
+  if (pthread_getcpuclockid(t.native_handle(), &id) != 0) return 0;
+  return ClockSeconds(id);
+}
+
+// The process's threads by kernel id, and the CPU seconds one of them has run.
+std::set<int> ThreadIds() {
+  std::set<int> ids;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ids.insert(std::atoi(e->d_name));
+    closedir(d);
+  }
+  return ids;
+}
+double TaskCpu(int tid) {
+  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+  double ns = 0;
+  f >> ns;
+  return ns * 1e-9;
+}
+double TasksCpu(const std::vector<int>& tids) {
+  double s = 0;
+  for (int t : tids) s += TaskCpu(t);
+  return s;
 }
 
 sockaddr_in Loopback(uint16_t port) {
@@ -165,6 +200,10 @@ class Clients {
           while (recv(events[e].data.fd, buffer, sizeof(buffer), 0) > 0)
             received_.fetch_add(1, std::memory_order_relaxed);
         }
+        if (n > 0) {
+          std::lock_guard lock(m_);
+          arrived_.notify_all();
+        }
       }
     });
   }
@@ -173,6 +212,11 @@ class Clients {
     if (counter_.joinable()) counter_.join();
   }
   int64_t received() const { return received_.load(std::memory_order_relaxed); }
+  // Waits (without spinning) until `count` datagrams have arrived or `until` has passed.
+  bool WaitFor(int64_t count, std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(m_);
+    return arrived_.wait_until(lock, until, [&] { return received() >= count; });
+  }
   size_t size() const { return udp_.size(); }
 
  private:
@@ -195,43 +239,50 @@ class Clients {
   std::thread counter_;
   std::atomic<bool> running_{false};
   std::atomic<int64_t> received_{0};
+  std::mutex m_;
+  std::condition_variable arrived_;
 };
 
-std::map<int64_t, double> gBareRate;
+// One relay under test: its clients, its port, what drains it and what its CPU has been so far.
+struct RelayUnderTest {
+  Clients* clients;
+  uint16_t port;
+  std::function<void()> drain;  // between waits (the server's main-thread queue)
+  std::function<double()> cpu;  // seconds on the relay's own threads so far
+  int64_t expected = 0, lost = 0, relays = 0;
+  double cpuUsed = 0, wall = 0;
 
-// Runs rounds until the benchmark is done; `drain` is called while waiting for the relays.
-template <typename Drain>
-void RunRounds(benchmark::State& state, Clients& clients, uint16_t port, Drain drain) {
-  const int64_t n = static_cast<int64_t>(clients.size());
-  const int64_t perRound = n * (n - 1);
-  int64_t expected = clients.received();
-  int64_t lost = 0;
-  const double cpuStart = ProcessCpuSeconds();
-  const auto wallStart = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    expected += perRound;
-    clients.SendRound(port);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (clients.received() < expected && std::chrono::steady_clock::now() < deadline) drain();
-    if (clients.received() < expected) {
-      lost += expected - clients.received();
-      expected = clients.received();
+  void Round() {
+    const int64_t n = static_cast<int64_t>(clients->size());
+    expected += n * (n - 1);
+    const double cpu0 = cpu();
+    const auto t0 = std::chrono::steady_clock::now();
+    clients->SendRound(port);
+    const auto deadline = t0 + std::chrono::seconds(1);
+    while (clients->received() < expected && std::chrono::steady_clock::now() < deadline) {
+      if (drain) drain();
+      const auto slice = drain ? std::chrono::steady_clock::now() + std::chrono::microseconds(200) : deadline;
+      clients->WaitFor(expected, std::min(slice, deadline));
+    }
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpuUsed += cpu() - cpu0;
+    const int64_t got = clients->received();
+    relays += n * (n - 1) - std::max<int64_t>(0, expected - got);
+    if (got < expected) {
+      lost += expected - got;
+      expected = got;
     }
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  const double cpu = ProcessCpuSeconds() - cpuStart;
-  const double relays = static_cast<double>(perRound) * static_cast<double>(state.iterations()) -
-                        static_cast<double>(lost);
-  state.counters["relays_per_s"] = relays / wall;
-  state.counters["cpu_ns_per_relay"] = relays > 0 ? cpu * 1e9 / relays : 0;
-  state.counters["lost"] = static_cast<double>(lost);
-}
+};
 
-void BM_BareAsioRelay(benchmark::State& state) {
+void BM_Relay(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  rh::Log::SetQuiet(true);
+
+  // The bare relay.
   asio::io_context io;
   asio::ip::udp::socket socket(io, asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), 0));
-  const uint16_t port = socket.local_endpoint().port();
+  const uint16_t barePort = socket.local_endpoint().port();
   std::vector<asio::ip::udp::endpoint> peers;  // relay thread only
   std::atomic<size_t> known{0};
   std::array<uint8_t, 2048> buffer{};
@@ -252,57 +303,74 @@ void BM_BareAsioRelay(benchmark::State& state) {
   };
   receive();
   std::thread relay([&] { io.run(); });
-
-  Clients clients(n);
-  clients.UseDatagrams();
-  clients.StartCounting();
-  // Every client is known to the relay before the rounds begin.
-  for (size_t i = 0; i < clients.size(); ++i) {
-    clients.SendTo(i, Bytes{0}, port);
+  Clients bareClients(n);
+  bareClients.UseDatagrams();
+  bareClients.StartCounting();
+  for (size_t i = 0; i < bareClients.size(); ++i) {
+    bareClients.SendTo(i, Bytes{0}, barePort);
     while (known.load() < i + 1) std::this_thread::yield();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  RunRounds(state, clients, port, [] { std::this_thread::yield(); });
-  clients.StopCounting();
-  io.stop();
-  relay.join();
-  gBareRate[n] = state.counters["relays_per_s"];
-}
 
-void BM_ServerRelay(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  rh::Log::SetQuiet(true);
+  // The game's server; its threads are the ones Start makes.
   ThreadManager::Clear();
+  const std::set<int> before = ThreadIds();
   if (!Server::Start("Bench", n, 0, 25)) {
     state.SkipWithError("the server did not start");
+    io.stop();
+    relay.join();
     return;
   }
-  const uint16_t port = static_cast<uint16_t>(Server::Port());
-  Clients clients(n);
-  if (!clients.JoinServer(port)) {
-    state.SkipWithError("the clients could not join");
-    Server::Stop();
-    return;
-  }
+  std::vector<int> serverThreads;
+  for (int t : ThreadIds())
+    if (!before.count(t)) serverThreads.push_back(t);
+  const uint16_t serverPort = static_cast<uint16_t>(Server::Port());
+  Clients serverClients(n);
+  bool joined = serverClients.JoinServer(serverPort);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   auto allIn = [&] {
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i)
       if (!Server::Status(i).registered || !Server::Slot(i)->player) return false;
-    }
     return true;
   };
-  while (!allIn() && std::chrono::steady_clock::now() < deadline) ThreadManager::UpdateMain();
-  clients.StartCounting();
-  RunRounds(state, clients, port, [] { ThreadManager::UpdateMain(); });
-  clients.StopCounting();
+  while (joined && !allIn() && std::chrono::steady_clock::now() < deadline) ThreadManager::UpdateMain();
+  if (!joined || !allIn()) {
+    state.SkipWithError("the clients could not join");
+  } else {
+    serverClients.StartCounting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    double mainCpu = 0;
+    RelayUnderTest bare{&bareClients, barePort, nullptr, [&] { return ThreadCpu(relay); }};
+    RelayUnderTest server{&serverClients, serverPort,
+                          [&] {
+                            const double t0 = ThreadCpu();
+                            ThreadManager::UpdateMain();
+                            mainCpu += ThreadCpu() - t0;
+                          },
+                          [&] { return TasksCpu(serverThreads) + mainCpu; }};
+    bare.expected = bareClients.received();
+    server.expected = serverClients.received();
+    for (auto _ : state) {
+      bare.Round();
+      server.Round();
+    }
+    auto perRelay = [](const RelayUnderTest& r) { return r.relays > 0 ? r.cpuUsed * 1e9 / static_cast<double>(r.relays) : 0; };
+    state.counters["bare_relays_per_s"] = bare.wall > 0 ? static_cast<double>(bare.relays) / bare.wall : 0;
+    state.counters["server_relays_per_s"] = server.wall > 0 ? static_cast<double>(server.relays) / server.wall : 0;
+    state.counters["bare_cpu_ns_per_relay"] = perRelay(bare);
+    state.counters["server_cpu_ns_per_relay"] = perRelay(server);
+    state.counters["cpu_ratio"] = perRelay(bare) > 0 ? perRelay(server) / perRelay(bare) : 0;
+    state.counters["lost"] = static_cast<double>(server.lost);
+    state.counters["bare_lost"] = static_cast<double>(bare.lost);
+    serverClients.StopCounting();
+  }
   Server::Stop();
   ThreadManager::Clear();
-  if (auto bare = gBareRate.find(n); bare != gBareRate.end() && bare->second > 0)
-    state.counters["vs_bare"] = state.counters["relays_per_s"] / bare->second;
+  bareClients.StopCounting();
+  io.stop();
+  relay.join();
 }
 
-BENCHMARK(BM_BareAsioRelay)->Arg(16)->Arg(64)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
-BENCHMARK(BM_ServerRelay)->Arg(16)->Arg(64)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
+BENCHMARK(BM_Relay)->Arg(16)->Arg(64)->Arg(128)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
