@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <deque>
 #include <thread>
 
 #include "runtime/app/app.h"
@@ -76,6 +77,7 @@ int RunWindow(const AppOptions& o) {
   double elapsed = 0;
   bool closed = false;
   float dt = 1.0f / 60.0f;
+  std::deque<Clock::time_point> recent;  // ends of the frames of the last second
   while (!closed && !Engine::QuitRequested()) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -94,6 +96,15 @@ int RunWindow(const AppOptions& o) {
     if (!step) break;  // the recording being replayed has no more frames
     dt = *step;
     Engine::RunFrame(dt);
+    if (Telemetry::enabled()) {
+      // Frames per wall second over the last second (over the frames so far before that).
+      const auto end = Clock::now();
+      recent.push_back(end);
+      while (recent.size() > 1 && end - recent.front() > std::chrono::seconds(1)) recent.pop_front();
+      const double span = std::chrono::duration<double>(end - recent.front()).count();
+      Telemetry::Set("render.fps", span > 0 ? static_cast<double>(recent.size() - 1) / span : 0.0);
+      Telemetry::Set("render.drawCalls", LastRenderStats().drawCalls);
+    }
     Telemetry::EndFrame();
     ++frames;
     elapsed += dt;

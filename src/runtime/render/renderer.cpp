@@ -401,14 +401,16 @@ struct GlRenderer::Impl {
     SetColor(sky["uGround"], m.GetColor("_Ground"));
     SetColor(sky["uTint"], m.GetColor("_Tint"));
     glUniform1f(sky["uBlend"], m.GetFloat("_Blend"));
-    glDisable(GL_DEPTH_TEST);
+    // Drawn after the opaque pass at the far plane: the depth test keeps it to the pixels nothing
+    // covered, so the software rasteriser shades each of those once instead of the whole screen.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glBindVertexArray(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     ++stats.drawCalls;
   }
@@ -592,7 +594,6 @@ struct GlRenderer::Impl {
         const Color& c = cam->backgroundColor;
         glClearColor(c.r, c.g, c.b, c.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (cam->clearFlags == CameraClear::Skybox && skyMat) DrawSky(viewProj, *skyMat);
         break;
       }
       case CameraClear::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
@@ -621,12 +622,13 @@ struct GlRenderer::Impl {
     glUniform1f(surface["uShadowTexel"], shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
     bool shadowReady = shadows && !casters.empty();
 
-    // Opaque: grouped by material, then mesh, to keep state changes down.
+    // Opaque: grouped by material to keep state changes down, front to back within one so that
+    // the depth test rejects what lies behind before it is shaded.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
       if (a.material->renderQueue() != b.material->renderQueue())
         return a.material->renderQueue() < b.material->renderQueue();
       if (a.material != b.material) return a.material < b.material;
-      return a.mesh < b.mesh;
+      return a.distance < b.distance;
     });
     std::sort(blended.begin(), blended.end(), [](const DrawItem& a, const DrawItem& b) {
       if (a.material->renderQueue() != b.material->renderQueue())
@@ -678,7 +680,21 @@ struct GlRenderer::Impl {
       }
       if (lastMirrored) glFrontFace(cubeFace ? GL_CCW : GL_CW);
     };
-    drawList(opaque);
+    // The sky goes after what writes depth and before the glows that add onto it (emissive
+    // materials write no depth, so the sky would cover them).
+    if (cam->clearFlags == CameraClear::Skybox && skyMat) {
+      auto glows = std::stable_partition(opaque.begin(), opaque.end(), [](const DrawItem& d) {
+        return d.material->kind() != ShaderKind::Emissive;
+      });
+      std::vector<DrawItem> added(std::make_move_iterator(glows), std::make_move_iterator(opaque.end()));
+      opaque.erase(glows, opaque.end());
+      drawList(opaque);
+      DrawSky(viewProj, *skyMat);
+      glUseProgram(surface.id);
+      drawList(added);
+    } else {
+      drawList(opaque);
+    }
     drawList(blended);
 
     // Particles and lens flares: camera-facing quads.
