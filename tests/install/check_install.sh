@@ -35,8 +35,10 @@ done
 
 # The man page names every option --help lists.
 man="$tmp/first/share/man/man6/roadhaul.6"
+# (Read once: a "sed | grep -q" pipe fails at random under pipefail when grep stops early.)
+man_text=$(sed 's/\\-/-/g' "$man")
 for option in $("$tmp/first/bin/roadhaul" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-  sed 's/\\-/-/g' "$man" | grep -q -- "$option" || fail "the man page lacks $option"
+  grep -q -- "$option" <<<"$man_text" || fail "the man page lacks $option"
 done
 
 # The unit names the installed binary and settings file, so it is checked before the move.

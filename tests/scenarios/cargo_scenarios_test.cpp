@@ -297,14 +297,15 @@ TEST(Services, RefuelStandingAndDriveOff) {
   EXPECT_FALSE(Shown(r, "FuelButton", 320, 1 << 30)) << "the panel hides while the car moves";
 }
 
-// Drive into the repair shop's wall, then repair for 100 $ a point of health lost.
+// Drive into the repair shop's wall, pull the handbrake, then repair for 100 $ a point of health
+// lost.
 TEST(Services, RepairAfterACrash) {
   auto dir = Folder("cargo_repair");
   Place lane = PlaceNamed("STO_1");
   lane.pos[2] -= 53;  // on the lot's approach, facing the shop
   scenario::WriteFile(dir / "saveplayer.kvz", ProgressFile(1, lane, 10000, {}, 70, 100));
   Outcome r = Play(dir, Args(1, dir, 9, R"({"events": [{"t": 0.3, "hold": "W", "for": 5.7},
-      {"t": 6, "hold": "S", "for": 0.5}, {"t": 8, "tap": "RepairButton"}]})"));
+      {"t": 6, "press": "Space"}, {"t": 8, "tap": "RepairButton"}]})"));
   ASSERT_EQ(r.status, 0) << r.log;
   ASSERT_FALSE(r.Events("crash").empty()) << "the car hits the shop";
   Frames f(r);
@@ -312,7 +313,7 @@ TEST(Services, RepairAfterACrash) {
   const double hp = before["car.hp"].get<double>();
   ASSERT_LT(hp, 100);
   EXPECT_EQ(before["car.spe"], 0);
-  EXPECT_TRUE(Shown(r, "RepairButton", 460, 479));
+  EXPECT_TRUE(Shown(r, "RepairButton", 425, 479));  // from the crash to the tap
   EXPECT_EQ(f.lines.back()->at("car.hp"), 100.0);
   EXPECT_NEAR(f.lines.back()->at("money").get<double>(), 10000 - (100 - hp) * 100, 0.05);
 }

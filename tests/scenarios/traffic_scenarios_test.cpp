@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -134,7 +135,8 @@ TEST_P(TrafficDensity, PoolsFillInsideTheRingAndCountsFollowTheTargets) {
     EXPECT_GT(e->at("distance").get<double>(), d.distmin);
     EXPECT_LT(e->at("distance").get<double>(), d.distmax);
   }
-  for (const json* e : r.Events("traffic_park")) EXPECT_GT(e->at("distance").get<double>(), d.distmax);
+  // A car parks once it is beyond the ring (its distance reported to the millimetre).
+  for (const json* e : r.Events("traffic_park")) EXPECT_GE(e->at("distance").get<double>(), d.distmax - 0.001);
   if (d.numb == 0) {
     EXPECT_TRUE(r.Events("traffic_place").empty());
   }
@@ -221,7 +223,9 @@ std::map<std::string, Pose> WaypointPoses() {
 
 // Ten minutes at "High": lanes kept on straights and turns, never on the oncoming side, no car
 // standing for good, no car past a held stop line, no contact between traffic cars.
+// Ten minutes of game time (a minute and a half of wall time): run with RH_LONG_TESTS=1.
 TEST(TrafficTown, TenMinutesAtHigh) {
+  if (!std::getenv("RH_LONG_TESTS")) GTEST_SKIP() << "a long run: set RH_LONG_TESTS=1";
   auto dir = Folder("traffic_ten_minutes");
   scenario::WriteFile(dir / "option.kvz", Options(2));
   const double fuel[3] = {-226.25, 0.3, -1647.5};  // the player waits off the road, at the fuel station

@@ -25,7 +25,10 @@ using namespace rh;
 namespace {
 template <class T>
 int Check(const char* what) {
-  const auto& live = ComponentLists::Live<T>();
+  // Scene searches leave out the engine's hidden helpers (a reflection probe's camera).
+  std::vector<T*> live;
+  for (T* c : ComponentLists::Live<T>())
+    if (!c->gameObject()->hideAndDontSave()) live.push_back(c);
   EXPECT_EQ(live, GameObject::FindObjectsOfType<T>()) << what << " at frame " << Time::FrameCount();
   return static_cast<int>(live.size());
 }
