@@ -530,6 +530,15 @@ ojson CarTemplate(int model, int paint) {
   ojson root = Object(CarTemplateName(model, paint), Vec3(0));
   root["tag"] = "AI";
   AddRenderer(root, std::string("meshes/traffic_") + c.name + ".mesh", {paintMat, "traffic_glass", "traffic_dark"}, true, false);
+  // Each car made from the template takes one body colour of a list (the paint is its first
+  // material), so the town's traffic comes in mixed colours.
+  ojson colours = ojson::array();
+  for (const Color& k : {Color(0.8f, 0.1f, 0.08f, 1), Color(0.92f, 0.92f, 0.9f, 1), Color(0.1f, 0.1f, 0.12f, 1),
+                         Color(0.62f, 0.64f, 0.67f, 1), Color(0.1f, 0.25f, 0.6f, 1), Color(0.12f, 0.42f, 0.2f, 1),
+                         Color(0.9f, 0.75f, 0.15f, 1), Color(0.45f, 0.12f, 0.15f, 1), Color(0.35f, 0.55f, 0.75f, 1),
+                         Color(0.55f, 0.45f, 0.32f, 1)})
+    colours.push_back(J(k));
+  root["components"].push_back(Component("random_color", {{"body", ojson::array({"."})}, {"col", colours}}));
   const float halfL = c.length * 0.5f;
   // Speed sensor first, so the driver reads this frame's rounded speed.
   root["components"].push_back(Component("Rigidbody", {{"mass", c.mass}, {"drag", 0.01}, {"angularDrag", 0.1}}));
