@@ -39,6 +39,13 @@ std::string Dump(const SaverAdapter::Value& v) {
   return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// A stored value as a warning shows it: its JSON text, cut short.
+std::string Shown(const SaverAdapter::Value& v) {
+  std::string text = Dump(v);
+  if (text.size() <= 200) return text;
+  return text.substr(0, 200) + "...";
+}
+
 }  // namespace
 
 SaverAdapter& SaverAdapter::Instance() {
@@ -60,7 +67,10 @@ SaverAdapter::SaverAdapter(std::string path) : filePath_(std::move(path)) {
     return;
   }
   auto lines = SplitLines(*text);
-  Value parsed = Value::parse(lines.empty() ? std::string() : lines.front(), nullptr, false);
+  const std::string first = lines.empty() ? std::string() : lines.front();
+  // Nesting past the limit would load, then overflow the writer's stack at the next save.
+  Value parsed = files::JsonDepthWithin(first) ? Value::parse(first, nullptr, false)
+                                               : Value(Value::value_t::discarded);
   if (!parsed.is_discarded() && parsed.is_object()) {
     _saveDictionary = std::move(parsed);
     return;
@@ -94,7 +104,7 @@ const SaverAdapter::Value* SaverAdapter::Find(const Key& key) const {
 }
 
 void SaverAdapter::Warn(std::string_view key, const std::string& what) const {
-  Log::Warning("Key \"" + std::string(key) + "\" in \"" + filePath_ + "\" " + what +
+  Log::Warning("Key " + text::Quote(key) + " in \"" + filePath_ + "\" " + what +
                "; using the default");
 }
 
@@ -160,7 +170,7 @@ int32_t SaverAdapter::GetInt(Key key, int32_t defaultValue) const {
   } else if (v->is_string()) {
     if (auto i = text::ParseInt32(v->get<std::string>())) return *i;
   }
-  Warn(key.text(), "holds " + Dump(*v) + ", not a 32-bit whole number");
+  Warn(key.text(), "holds " + Shown(*v) + ", not a 32-bit whole number");
   return defaultValue;
 }
 
@@ -169,10 +179,12 @@ void SaverAdapter::SetFloat(Key key, float value) { SetValue(key, FloatAsDouble(
 float SaverAdapter::GetFloat(Key key, float defaultValue) const {
   const Value* v = Find(key);
   if (!v) return defaultValue;
-  if (v->is_number()) return static_cast<float>(v->get<double>());
+  // Beyond float range would read as infinity.
+  if (v->is_number() && std::isfinite(static_cast<float>(v->get<double>())))
+    return static_cast<float>(v->get<double>());
   if (v->is_string())
     if (auto f = text::ParseFloat(v->get<std::string>())) return *f;
-  Warn(key.text(), "holds " + Dump(*v) + ", not a number");
+  Warn(key.text(), "holds " + Shown(*v) + ", not a float");
   return defaultValue;
 }
 
@@ -184,7 +196,7 @@ bool SaverAdapter::GetBool(Key key, bool defaultValue) const {
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_string())
     if (auto b = text::ParseBool(v->get<std::string>())) return *b;
-  Warn(key.text(), "holds " + Dump(*v) + ", not True or False");
+  Warn(key.text(), "holds " + Shown(*v) + ", not True or False");
   return defaultValue;
 }
 

@@ -40,8 +40,12 @@ bool WriteAtomic(const std::string& path, std::string_view bytes) {
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    Log::Error("Cannot flush " + tmp + ": " + std::strerror(errno));
+  // Close whatever fsync said, or the descriptor leaks.
+  bool synced = ::fsync(fd) == 0;
+  int syncErrno = errno;
+  bool closed = ::close(fd) == 0;
+  if (!synced || !closed) {
+    Log::Error("Cannot flush " + tmp + ": " + std::strerror(synced ? errno : syncErrno));
     ::unlink(tmp.c_str());
     return false;
   }
@@ -87,12 +91,37 @@ std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* w
     *why = JsonFileError::Unreadable;
     return std::nullopt;
   }
+  if (!JsonDepthWithin(*text)) {
+    *why = JsonFileError::TooDeep;
+    Log::Error(path + ": arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) +
+               " levels; the file is not used");
+    return std::nullopt;
+  }
   nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded()) {
     *why = JsonFileError::Invalid;
     return std::nullopt;
   }
   return doc;
+}
+
+bool JsonDepthWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {

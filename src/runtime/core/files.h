@@ -19,9 +19,17 @@ bool Rename(const std::string& from, const std::string& to);
 bool MakeDirectories(const std::string& path);
 std::string Join(const std::string& folder, const std::string& name);
 
-// A whole file parsed as JSON; nullopt when it cannot be read or does not parse, with the reason
-// in `why` (callers log it in their own words).
-enum class JsonFileError { None, Unreadable, Invalid };
+// Deepest nesting of arrays and objects any file of the game needs; deeper texts are refused
+// before they are parsed, so no reader or writer recurses further than this.
+constexpr int kMaxJsonDepth = 256;
+// Whether the arrays and objects of a JSON text nest at most `limit` deep (strings skipped; the
+// text need not be valid JSON). One pass, no allocation.
+bool JsonDepthWithin(std::string_view text, int limit = kMaxJsonDepth);
+
+// A whole file parsed as JSON; nullopt when it cannot be read, does not parse or nests deeper
+// than kMaxJsonDepth, with the reason in `why`. Callers log the first two in their own words;
+// a file nested too deep is logged here, as one error naming the file.
+enum class JsonFileError { None, Unreadable, Invalid, TooDeep };
 std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* why);
 
 }  // namespace rh::files

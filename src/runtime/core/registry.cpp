@@ -1,6 +1,7 @@
 #include "runtime/core/registry.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/core/game_object.h"
 
@@ -20,7 +21,7 @@ namespace detail {
 bool ReadFloats(const nlohmann::json& v, float* out, int n) {
   if (!v.is_array() || static_cast<int>(v.size()) != n) return false;
   for (int i = 0; i < n; ++i)
-    if (!v[i].is_number()) return false;
+    if (!NumberFits<float>(v[i])) return false;
   for (int i = 0; i < n; ++i) out[i] = v[i].get<float>();
   return true;
 }
@@ -30,7 +31,7 @@ bool FieldCodec<Color>::Read(const nlohmann::json& v, Color& out, FieldContext&)
   if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
   float c[4] = {0, 0, 0, 1};
   for (size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number()) return false;
+    if (!detail::NumberFits<float>(v[i])) return false;
     c[i] = v[i].get<float>();
   }
   out = Color(c[0], c[1], c[2], c[3]);
@@ -44,7 +45,11 @@ bool FieldCodec<Quat>::Read(const nlohmann::json& v, Quat& out, FieldContext&) {
     return true;
   }
   if (detail::ReadFloats(v, f, 4)) {
-    out = glm::normalize(Quat(f[0], f[1], f[2], f[3]));
+    // A zero or overflowing quaternion has no direction; normalising it would give NaN.
+    Quat q(f[0], f[1], f[2], f[3]);
+    float len = glm::length(q);
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    out = q / len;
     return true;
   }
   return false;

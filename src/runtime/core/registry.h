@@ -12,7 +12,10 @@
 // registering a type again replaces it. Field values are JSON: numbers, booleans, strings,
 // [x, y, z] vectors, [ex, ey, ez] Euler degrees or [w, x, y, z] for rotations, [r, g, b, a]
 // colours, arrays for std::vector fields, and path strings for references (see scene_file.h).
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,13 +58,46 @@ template <class F, class = void>
 struct FieldCodec;
 
 namespace detail {
+// Reads exactly n numbers, each finite within float range; false (out untouched) otherwise.
 bool ReadFloats(const nlohmann::json& v, float* out, int n);
+
+// Whether a JSON number fits F: a float field takes finite values within its range, an integer
+// field whole numbers in its range or fractions that truncate into it. Converting anything else
+// would give infinity or be undefined.
+template <class F>
+bool NumberFits(const nlohmann::json& v) {
+  using L = std::numeric_limits<F>;
+  if (v.is_number_unsigned()) {
+    if constexpr (std::is_floating_point_v<F>) return true;
+    else return v.get<uint64_t>() <= static_cast<uint64_t>(L::max());
+  }
+  if (v.is_number_integer()) {
+    if constexpr (std::is_floating_point_v<F>) {
+      return true;
+    } else {
+      int64_t i = v.get<int64_t>();
+      if constexpr (std::is_signed_v<F>) return i >= int64_t{L::min()} && i <= int64_t{L::max()};
+      else return i >= 0 && static_cast<uint64_t>(i) <= uint64_t{L::max()};
+    }
+  }
+  if (!v.is_number_float()) return false;
+  double d = v.get<double>();
+  if (!std::isfinite(d)) return false;
+  if constexpr (std::is_floating_point_v<F>) {
+    return std::isfinite(static_cast<F>(d));  // IEEE narrowing: infinity when out of range
+  } else {
+    // 2^digits is exact as a double; every truncation strictly inside the bounds fits.
+    double top = std::ldexp(1.0, L::digits);
+    return std::is_signed_v<F> ? (d > -top - 1 && d < top) : (d > -1 && d < top);
+  }
 }
+}  // namespace detail
 
 template <>
 struct FieldCodec<bool> {
   static bool Read(const nlohmann::json& v, bool& out, FieldContext&) {
     if (v.is_boolean()) out = v.get<bool>();
+    else if (v.is_number_unsigned()) out = v.get<uint64_t>() != 0;
     else if (v.is_number_integer()) out = v.get<int64_t>() != 0;
     else return false;
     return true;
@@ -76,7 +112,7 @@ struct FieldCodec<F, std::enable_if_t<std::is_arithmetic_v<F> && !std::is_same_v
       out = static_cast<F>(v.get<bool>() ? 1 : 0);
       return true;
     }
-    if (!v.is_number()) return false;
+    if (!detail::NumberFits<F>(v)) return false;
     out = v.get<F>();
     return true;
   }
@@ -86,7 +122,7 @@ struct FieldCodec<F, std::enable_if_t<std::is_arithmetic_v<F> && !std::is_same_v
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_enum_v<F>>> {
   static bool Read(const nlohmann::json& v, F& out, FieldContext&) {
-    if (!v.is_number_integer()) return false;
+    if (!v.is_number_integer() || !detail::NumberFits<std::underlying_type_t<F>>(v)) return false;
     out = static_cast<F>(v.get<int64_t>());
     return true;
   }

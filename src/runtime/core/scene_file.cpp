@@ -8,6 +8,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/registry.h"
 #include "runtime/core/scene.h"
+#include "runtime/core/text_format.h"
 
 namespace rh {
 
@@ -61,8 +62,14 @@ class FileBuilder : public FieldContext {
     return found;
   }
 
-  GameObject* BuildObject(const json& j, GameObject* parent, const std::string& path) {
+  GameObject* BuildObject(const json& j, GameObject* parent, const std::string& path, int depth = 0) {
     path_ = path;
+    // Files are refused deeper than this when read; a document built in code is cut here.
+    if (depth > files::kMaxJsonDepth) {
+      Warn("objects nest deeper than " + std::to_string(files::kMaxJsonDepth) +
+           " levels; the rest is skipped");
+      return nullptr;
+    }
     if (!j.is_object()) {
       Warn("an object must be a JSON object");
       return nullptr;
@@ -77,7 +84,7 @@ class FileBuilder : public FieldContext {
       GameObject* original = Templates::Get(inst->get<std::string>());
       path_ = path;
       if (!original) {
-        Warn("template \"" + inst->get<std::string>() + "\" is missing");
+        Warn("template " + text::Quote(inst->get<std::string>()) + " is missing");
         return nullptr;
       }
       std::vector<GameObject*> created;
@@ -86,7 +93,8 @@ class FileBuilder : public FieldContext {
       for (GameObject* g : created) add_(std::unique_ptr<GameObject>(g));
       go = created.front();
     } else {
-      auto obj = std::make_unique<GameObject>(j.value("name", std::string("GameObject")));
+      // The name itself is checked with the other properties.
+      auto obj = std::make_unique<GameObject>("GameObject");
       obj->SetDormant(true);
       go = add_(std::move(obj));
     }
@@ -109,7 +117,7 @@ class FileBuilder : public FieldContext {
         Warn("\"children\" must be an array");
       } else {
         for (size_t i = 0; i < kids->size(); ++i)
-          BuildObject((*kids)[i], go, path + ".children[" + std::to_string(i) + "]");
+          BuildObject((*kids)[i], go, path + ".children[" + std::to_string(i) + "]", depth + 1);
       }
     }
     return go;
@@ -124,21 +132,25 @@ class FileBuilder : public FieldContext {
     deferred_.clear();
     for (auto& [type, count] : unknown_)
       if (count > 1)
-        Log::Warning(where_ + ": " + std::to_string(count - 1) + " more components of unknown type \"" +
-                     type + "\" skipped");
+        Log::Warning(where_ + ": " + std::to_string(count - 1) + " more components of unknown type " +
+                     text::Quote(type) + " skipped");
     unknown_.clear();
   }
 
  private:
   void ApplyProperties(const json& j, GameObject* go) {
     self_ = go;
-    if (auto n = j.find("name"); n != j.end() && n->is_string()) go->SetName(n->get<std::string>());
+    if (auto n = j.find("name"); n != j.end()) {
+      if (n->is_string()) go->SetName(n->get<std::string>());
+      else Warn("\"name\" must be a string; the object is called \"" + go->name() + "\"");
+    }
     if (auto t = j.find("tag"); t != j.end()) {
       if (t->is_string()) go->SetTag(t->get<std::string>());
       else Warn("\"tag\" must be a string");
     }
     if (auto l = j.find("layer"); l != j.end()) {
-      if (l->is_number_integer() && l->get<int>() >= 0 && l->get<int>() < 32) go->SetLayer(l->get<int>());
+      if (l->is_number_integer() && l->get<int64_t>() >= 0 && l->get<int64_t>() < 32)
+        go->SetLayer(static_cast<int>(l->get<int64_t>()));
       else Warn("\"layer\" must be an integer 0..31");
     }
     Vec3 v;
@@ -172,20 +184,24 @@ class FileBuilder : public FieldContext {
     const ComponentType* t = ComponentRegistry::Find(type);
     if (!t) {
       // One line per missing type and file, not one per object.
-      if (unknown_[type]++ == 0) Warn("unknown component type \"" + type + "\"");
+      if (unknown_[type]++ == 0) Warn("unknown component type " + text::Quote(type));
       return;
     }
     std::unique_ptr<Component> c = t->create();
-    if (auto e = j.find("enabled"); e != j.end() && e->is_boolean()) c->SetEnabled(e->get<bool>());
+    if (auto e = j.find("enabled"); e != j.end()) {
+      if (e->is_boolean()) c->SetEnabled(e->get<bool>());
+      else Warn("\"enabled\" must be true or false");
+    }
     if (auto f = j.find("fields"); f != j.end()) {
       if (!f->is_object()) {
         Warn("\"fields\" must be an object");
       } else {
         for (auto it = f->begin(); it != f->end(); ++it) {
-          path_ = path + ".fields." + it.key();
+          // A key is shown cut short like any other input.
+          path_ = path + ".fields." + it.key().substr(0, 200);
           const FieldInfo* info = t->FindField(it.key());
           if (!info) {
-            Warn("\"" + type + "\" has no field \"" + it.key() + "\"");
+            Warn(text::Quote(type) + " has no field " + text::Quote(it.key()));
             continue;
           }
           if (!info->read(*c, it.value(), *this)) Warn("bad value " + it.value().dump(-1).substr(0, 80) + ", keeping the default");
@@ -212,6 +228,7 @@ class FileBuilder : public FieldContext {
 std::optional<json> ReadJson(const std::string& path) {
   files::JsonFileError why;
   auto doc = files::ReadJson(path, &why);
+  // A file nested too deep is reported by the reader.
   if (why == files::JsonFileError::Unreadable) Log::Error("Cannot read " + path);
   if (why == files::JsonFileError::Invalid) Log::Error(path + ": not valid JSON");
   return doc;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <limits>
 
 namespace rh::text {
@@ -13,6 +14,14 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && ws(s.front())) s.remove_prefix(1);
   while (!s.empty() && ws(s.back())) s.remove_suffix(1);
   return s;
+}
+
+std::string Quote(std::string_view s, size_t max) {
+  std::string out = "\"";
+  out += s.substr(0, max);
+  out += '"';
+  if (s.size() > max) out += "...";
+  return out;
 }
 
 namespace {
@@ -33,6 +42,31 @@ std::optional<int64_t> ParseInteger(std::string_view s, int64_t lo, int64_t hi) 
   int64_t sv = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
   if (sv < lo || sv > hi) return std::nullopt;
   return sv;
+}
+
+// For a number text that from_chars found out of range: whether it is too close to zero (rather
+// than too large), from the position of its first significant digit and its exponent.
+bool Underflows(std::string_view body) {
+  size_t e = body.find_first_of("eE");
+  std::string_view mant = body.substr(0, e);
+  long long exp10 = 0;
+  if (e != std::string_view::npos) {
+    std::string_view ex = body.substr(e + 1);
+    bool neg = !ex.empty() && ex.front() == '-';
+    if (!ex.empty() && (ex.front() == '-' || ex.front() == '+')) ex.remove_prefix(1);
+    // Exponents beyond this are all alike for the question asked.
+    long long mag = 0;
+    for (char c : ex) mag = std::min<long long>(mag * 10 + (c - '0'), 1'000'000'000'000LL);
+    exp10 = neg ? -mag : mag;
+  }
+  // Decimal position of the first non-zero digit relative to the point.
+  size_t point = mant.find('.');
+  size_t intDigits = point == std::string_view::npos ? mant.size() : point;
+  size_t first = mant.find_first_not_of("0.");
+  if (first == std::string_view::npos) return true;  // zero
+  long long lead = first < intDigits ? static_cast<long long>(intDigits - first)
+                                     : -static_cast<long long>(first - intDigits - 1);
+  return lead + exp10 < 0;
 }
 
 }  // namespace
@@ -64,7 +98,9 @@ std::optional<double> ParseDouble(std::string_view s) {
   double v = 0;
   auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
-    v = std::numeric_limits<double>::infinity();
+    // Too small reads as zero; too large has no value and is refused, never infinity.
+    if (p != body.data() + body.size() || !Underflows(body)) return std::nullopt;
+    v = 0;
   } else if (ec != std::errc()) {
     return std::nullopt;
   }
@@ -75,7 +111,10 @@ std::optional<double> ParseDouble(std::string_view s) {
 std::optional<float> ParseFloat(std::string_view s) {
   auto d = ParseDouble(s);
   if (!d) return std::nullopt;
-  return static_cast<float>(*d);
+  // Narrowing beyond float range gives infinity (IEEE), which no file may hold.
+  float f = static_cast<float>(*d);
+  if (!std::isfinite(f)) return std::nullopt;
+  return f;
 }
 
 std::optional<bool> ParseBool(std::string_view s) {

@@ -32,4 +32,8 @@ int Truncate(float v);
 
 std::string_view Trim(std::string_view s);
 
+// Input text as log lines show it: in double quotes, cut to `max` characters with "..." after,
+// so a huge key or line from a file never floods the log.
+std::string Quote(std::string_view s, size_t max = 200);
+
 }  // namespace rh::text

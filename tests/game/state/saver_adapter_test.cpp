@@ -93,10 +93,18 @@ TEST_F(SaverAdapterTest, TypedReadsConvertOrFallBackToTheDefault) {
   EXPECT_EQ(store.GetInt("huge", -1), -1);
   EXPECT_EQ(store.GetFloat("word", 1.5f), 1.5f);
   EXPECT_EQ(store.GetBool("five", true), true);
+  store.SetValue("far", 1e39);
+  EXPECT_EQ(store.GetFloat("far", 2.5f), 2.5f) << "beyond float range is not infinity";
   EXPECT_EQ(log.Count("Key \"huge\" in \"" + store.filePath() +
                       "\" holds 1099511627776, not a 32-bit whole number; using the default"),
             1);
-  EXPECT_EQ(log.Lines().size(), 3u);
+  EXPECT_EQ(log.Lines().size(), 4u);
+  // A huge stored text is quoted cut short.
+  store.SetString("long", std::string(1'000'000, 'x'));
+  log.Clear();
+  EXPECT_EQ(store.GetInt("long", 3), 3);
+  ASSERT_EQ(log.Texts().size(), 1u);
+  EXPECT_LT(log.Texts()[0].size(), 400u);
 }
 
 TEST_F(SaverAdapterTest, DeletingKeys) {
@@ -132,9 +140,12 @@ TEST_F(SaverAdapterTest, NullKeysAreRefused) {
 
 TEST_F(SaverAdapterTest, DamagedFileIsKeptAndTheStoreStartsEmpty) {
   const std::vector<std::string> damaged = {"",           "not json\n", "[1,2]\n",
-                                            "\"text\"\n", "{\"a\":1\n", "{\"a\":1} trailing\n"};
+                                            "\"text\"\n", "{\"a\":1\n", "{\"a\":1} trailing\n",
+                                            // would overflow the writer's stack at the next save
+                                            "{\"a\":" + std::string(100000, '[') +
+                                                std::string(100000, ']') + "}\n"};
   for (const auto& bytes : damaged) {
-    SCOPED_TRACE(bytes);
+    SCOPED_TRACE(bytes.substr(0, 40));
     Write("savenew.kvz", bytes);
     LogCapture log;
     auto& store = Reopen();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "recorder.h"
+#include "runtime/core/files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/registry.h"
 #include "runtime/core/scene.h"
@@ -149,4 +154,126 @@ TEST(SceneFileTest, ABrokenFileIsAnErrorNotACrash) {
   EXPECT_NE(GameObject::Find("ok"), nullptr);
   EXPECT_TRUE(log.Contains("odd.json: objects[0]: an object must be a JSON object"));
   EXPECT_TRUE(log.Contains("odd.json: objects[1]: \"layer\" must be an integer 0..31"));
+}
+
+namespace {
+int LinesWith(const LogCapture& log, const std::string& part) {
+  int n = 0;
+  for (auto& line : log.Texts()) n += line.find(part) != std::string::npos;
+  return n;
+}
+
+std::string Nested(int depth, const std::string& open, const std::string& inner,
+                   const std::string& close) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < depth; ++i) s += close;
+  return s;
+}
+}  // namespace
+
+// Every case is a file on disk, loaded the way the game loads scenes: no case may end the process;
+// each gives its warning and the field's default, or refuses the file as a whole.
+TEST(SceneFileTest, HostileFilesWarnAndFallBack) {
+  RegisterLamp();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("rh_hostile_scene_" + std::to_string(::getpid()) + ".json")).string();
+  auto lamp = [](const std::string& fields) {
+    return R"({"objects": [{"name": "L", "components": [{"type": "Lamp", "fields": )" + fields + "}]}]}";
+  };
+  struct Case {
+    std::string what, text;
+    bool loads;
+    std::string warning;
+    std::function<void()> check;
+  };
+  auto lampIs = [](float power, int count, Vec3 offset) {
+    return [=] {
+      GameObject* g = GameObject::Find("L");
+      ASSERT_NE(g, nullptr);
+      auto* l = g->GetComponent<Lamp>();
+      ASSERT_NE(l, nullptr);
+      EXPECT_EQ(l->power, power);
+      EXPECT_EQ(l->count, count);
+      EXPECT_EQ(l->offset, offset);
+      EXPECT_EQ(l->turn, IdentityQuat());
+    };
+  };
+  auto named = [](const char* name) {
+    return [=] { EXPECT_NE(GameObject::Find(name), nullptr) << name; };
+  };
+  const std::string deepChildren =
+      R"({"objects": [)" + Nested(8000, R"({"name": "n", "children": [)", "", "]}") + "]}";
+  const std::string badValue = "test.json: objects[0].components[0].fields.";
+  std::vector<Case> cases = {
+      {"name of the wrong type", R"({"objects": [{"name": 7}]})", true,
+       "objects[0]: \"name\" must be a string; the object is called \"GameObject\"", named("GameObject")},
+      {"name null", R"({"objects": [{"name": null, "tag": 3}]})", true, "\"tag\" must be a string",
+       named("GameObject")},
+      {"children 8000 deep", deepChildren, false, "nest deeper than 256 levels", [] {}},
+      {"a field value nested 100000 deep", lamp(R"({"levels": )" + Nested(100000, "[", "", "]") + "}"),
+       false, "nest deeper than 256 levels", [] {}},
+      {"float beyond range", lamp(R"({"power": 1e39, "count": 2})"), true, "fields.power: bad value",
+       lampIs(1, 2, Vec3(0))},
+      {"number overflowing double", lamp(R"({"power": 1e400})"), false, "not valid JSON", [] {}},
+      {"integer beyond range", lamp(R"({"count": 3000000000})"), true, "fields.count: bad value",
+       lampIs(1, 0, Vec3(0))},
+      {"fraction beyond integer range", lamp(R"({"count": -1e300})"), true, "fields.count: bad value",
+       lampIs(1, 0, Vec3(0))},
+      {"vector with a huge member", lamp(R"({"offset": [1, 1e39, 0]})"), true, "fields.offset: bad value",
+       lampIs(1, 0, Vec3(0))},
+      {"zero quaternion", lamp(R"({"turn": [0, 0, 0, 0]})"), true, "fields.turn: bad value",
+       lampIs(1, 0, Vec3(0))},
+      {"wrong types", lamp(R"({"power": null, "count": "3", "offset": {"x": 1}, "on": [true]})"), true,
+       "fields.on: bad value", lampIs(1, 0, Vec3(0))},
+      {"a 10 MB line of digits", lamp(R"({"power": )" + std::string(10'000'000, '9') + "}"), false,
+       "not valid JSON", [] {}},
+      {"a 5 MB field name", lamp("{\"" + std::string(5'000'000, 'k') + "\": 1}"), true,
+       "\"Lamp\" has no field \"" + std::string(200, 'k') + "\"...", lampIs(1, 0, Vec3(0))},
+      {"NaN is not JSON", lamp(R"({"power": NaN})"), false, "not valid JSON", [] {}},
+      {"position out of range", R"({"objects": [{"name": "P", "position": [0, -1e39, 0]}]})", true,
+       "\"position\" must be [x, y, z]", named("P")},
+  };
+  // A huge array is read whole: its memory is that of the file.
+  std::string many = "[";
+  for (int i = 0; i < 300'000; ++i) many += (i ? ",0.5" : "0.5");
+  cases.push_back({"an array of 300000 numbers", lamp(R"({"levels": )" + many + "]}"), true, "", [] {
+    EXPECT_EQ(GameObject::Find("L")->GetComponent<Lamp>()->levels.size(), 300'000u);
+  }});
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene::Current().UnloadAll();
+    ASSERT_TRUE(files::WriteAtomic(path, c.text));
+    LogCapture log;
+    Scene::Current().BeginBatch();
+    bool loaded = SceneFile::LoadScene(path);
+    Scene::Current().EndBatch();
+    EXPECT_EQ(loaded, c.loads);
+    if (!c.warning.empty()) {
+      EXPECT_EQ(LinesWith(log, c.warning), 1) << ::testing::PrintToString(log.Texts()).substr(0, 2000);
+    }
+    for (auto& line : log.Texts()) EXPECT_LT(line.size(), 1000u) << "a log line quotes too much";
+    if (!c.loads) {
+      int objects = 0;
+      Scene::Current().ForEachObject(true, [&](GameObject*) { return ++objects, true; });
+      EXPECT_EQ(objects, 0) << "a refused file builds nothing";
+    }
+    c.check();
+  }
+  files::Remove(path);
+}
+
+TEST(SceneFileTest, DocumentsBuiltInCodeAreCutAtTheDepthLimit) {
+  json doc = json::object();
+  json* at = &doc;
+  for (int i = 0; i < 2000; ++i) {
+    (*at)["name"] = "n";
+    (*at)["children"] = json::array({json::object()});
+    at = &(*at)["children"][0];
+  }
+  LogCapture log;
+  ASSERT_TRUE(Build(json{{"objects", json::array({doc})}}));
+  EXPECT_EQ(LinesWith(log, "objects nest deeper than 256 levels; the rest is skipped"), 1);
+  Scene::Current().UnloadAll();
 }

@@ -37,6 +37,11 @@ TEST(TextFormat, ParsesFloats) {
       {"-404.5", -404.5f}, {" 0.2 ", 0.2f}, {"+3", 3.f}, {"1E-05", 1e-5f}, {"1.234568E+07", 12345680.f},
       {"2e3", 2000.f},     {".5", 0.5f},    {"", std::nullopt}, {"abc", std::nullopt},
       {"1.5x", std::nullopt}, {"1,5", std::nullopt},
+      // Beyond float range has no value (never infinity); too small is zero.
+      {"1e39", std::nullopt}, {"-1e39", std::nullopt}, {"1e400", std::nullopt},
+      {"3.4028235e38", 3.4028235e38f}, {"1e-400", 0.f}, {"-1e-400", -0.f}, {"0.00001e-320", 0.f},
+      {"123e-99999999999999999999", 0.f}, {"nan", std::nullopt}, {"inf", std::nullopt},
+      {"Infinity", std::nullopt}, {"1e39x", std::nullopt},
   };
   for (auto& c : cases) {
     auto got = ParseFloat(c.text);
@@ -45,6 +50,10 @@ TEST(TextFormat, ParsesFloats) {
       EXPECT_FLOAT_EQ(*got, *c.v) << c.text;
     }
   }
+  // A 10 MB line of digits is a number far out of range, not infinity.
+  EXPECT_FALSE(ParseFloat(std::string(10'000'000, '7')).has_value());
+  EXPECT_FALSE(ParseDouble(std::string(10'000'000, '7')).has_value());
+  EXPECT_EQ(ParseDouble("0." + std::string(10'000'000, '0') + "1"), 0.0);
 }
 
 TEST(TextFormat, ParsesIntegersWithRangeChecks) {
