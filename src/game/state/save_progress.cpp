@@ -1,6 +1,7 @@
 #include "game/state/save_progress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -52,7 +53,25 @@ class LineReader {
   LineReader(const std::vector<std::string>& lines, const std::string& path, size_t first)
       : lines_(lines), path_(path), next_(first) {}
 
-  float Float() { return Read<float>(text::ParseFloat, "a number"); }
+  float Float() {
+    size_t line = next_;
+    if (line < lines_.size() && !text::ParseFloat(lines_[line]) && text::ParseDouble(lines_[line])) {
+      ++next_;
+      Warn(line, "is beyond the range of a float, read as 0");
+      return 0;
+    }
+    return Read<float>(text::ParseFloat, "a number");
+  }
+  // A float that must lie in [lo, hi]; one outside is clamped with a warning.
+  float FloatIn(float lo, float hi, const char* what) {
+    size_t line = next_;
+    float v = Float();
+    if (v >= lo && v <= hi) return v;
+    float clamped = std::clamp(v, lo, hi);
+    Warn(line, std::string("is outside the ") + what + " range " + text::FormatFloat(lo) + " to " +
+                   text::FormatFloat(hi) + ", read as " + text::FormatFloat(clamped));
+    return clamped;
+  }
   int32_t Int() { return Read<int32_t>(text::ParseInt32, "a whole number"); }
   int16_t Short() { return Read<int16_t>(text::ParseInt16, "a whole number from -32768 to 32767"); }
   bool Bool() { return Read<bool>(text::ParseBool, "True or False"); }
@@ -106,6 +125,14 @@ void ReadPose(LineReader& r) {
   for (float* f : {&S::posx, &S::posy, &S::posz, &S::rotx, &S::roty, &S::rotz}) *f = r.Float();
 }
 
+// A car's fuel and health. A new game starts with every tank full, so the default fuel is the
+// tank's size.
+void ReadCar(LineReader& r, int32_t car) {
+  using S = save_progress;
+  S::bnz[car] = r.FloatIn(0, S::bnz_default[car], "fuel");
+  S::hp[car] = r.FloatIn(0, 100, "health");
+}
+
 // Cars from `first` on start as in a new game.
 void DefaultCarsFrom(int32_t first) {
   using S = save_progress;
@@ -124,10 +151,7 @@ void ReadVersion2(const std::vector<std::string>& lines, const std::string& path
   // Cars beyond those that exist are not read; cars the file lacks start as new.
   int32_t n = std::clamp(r.Int(), 0, consts::KolvoCar);
   S::currentCarID = r.Car();
-  for (int32_t i = 0; i < n; ++i) {
-    S::bnz[i] = r.Float();
-    S::hp[i] = r.Float();
-  }
+  for (int32_t i = 0; i < n; ++i) ReadCar(r, i);
   DefaultCarsFrom(n);
 }
 
@@ -135,8 +159,7 @@ void ReadVersion1(const std::vector<std::string>& lines, const std::string& path
   using S = save_progress;
   LineReader r(lines, path, 0);
   ReadPose(r);
-  S::bnz[0] = r.Float();
-  S::hp[0] = r.Float();
+  ReadCar(r, 0);
   DefaultCarsFrom(1);
   S::money = r.Float();
   ReadOrderLines(r);
@@ -174,6 +197,29 @@ std::string Version2Text(const FileValues& v) {
     line(text::FormatFloat(v.hp[i]));
   }
   return out;
+}
+
+// The reader refuses infinity and NaN, so they are never written: a pose that is not finite (a
+// car flung away by a physics fault) becomes the start, any other such value its new-game value.
+void KeepFinite(FileValues& v) {
+  using S = save_progress;
+  auto finite = [](float f) { return std::isfinite(f); };
+  if (!std::all_of(v.pose.begin(), v.pose.end(), finite)) {
+    Log::Warning("The car's position or orientation is not a finite number; the start is saved");
+    v.pose = {S::posx_default, S::posy_default, S::posz_default,
+              S::rotx_default, S::roty_default, S::rotz_default};
+  }
+  auto fix = [](float& f, float to, const std::string& what) {
+    if (std::isfinite(f)) return;
+    Log::Warning("The " + what + " is not a finite number; " + text::FormatFloat(to) + " is saved");
+    f = to;
+  };
+  fix(v.money, 0, "money");
+  fix(v.order.zakaz_distan, 0, "order's distance");
+  for (int32_t i = 0; i < consts::KolvoCar; ++i) {
+    fix(v.bnz[i], S::bnz_default[i], "fuel of car " + std::to_string(i));
+    fix(v.hp[i], S::hp_default[i], "health of car " + std::to_string(i));
+  }
 }
 
 std::string NewFileText() {
@@ -226,7 +272,8 @@ void save_progress::LoadSave() {
     NewSave();
     lines = ReadLines(path);
     v = VersionOf(lines);
-    Log::Info("Создан новый файл сохранения (ver: " + std::to_string(v) + ")");
+    if (v != -1) Log::Info("Создан новый файл сохранения (ver: " + std::to_string(v) + ")");
+    else Log::Error("Cannot create the progress file " + path + "; this game is not saved");
     if (v == -1) {
       // The folder cannot be written: still start a new game rather than one with empty tanks.
       ReadVersion2(SplitLines(NewFileText()), path);
@@ -290,7 +337,9 @@ void save_progress::Save() {
 std::string save_progress::FileText() {
   saved_order o{EstZakaz,     zakaz_st_punkt, zakaz_st_okno, zakaz_fn_punkt, zakaz_fn_okno,
                 zakaz_distan, zakaz_type,     zakaz_damage,  zakaz_ves,      zakaz_cost};
-  return Version2Text({{posx, posy, posz, rotx, roty, rotz}, money, o, currentCarID, bnz, hp});
+  FileValues v{{posx, posy, posz, rotx, roty, rotz}, money, o, currentCarID, bnz, hp};
+  KeepFinite(v);
+  return Version2Text(v);
 }
 
 bool save_progress::WriteVariablesInFile() { return files::WriteAtomic(SavePath(), FileText()); }

@@ -1,6 +1,8 @@
 // Reading and writing the progress file: new installations, both versions, damaged files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -207,26 +209,103 @@ TEST_F(StateTest, UnreadableLinesReadAsZeroWithOneWarningEach) {
   EXPECT_FALSE(files::Exists(Path("saveplayer.kvz.bad")));
 }
 
+// Numbers a float cannot hold, and fuel and health outside their ranges: each line gets one
+// warning and a safe value, and the next save writes a file that reads back without a word.
+TEST_F(StateTest, OutOfRangeNumbersAreRefusedOrClamped) {
+  struct Case {
+    int line;
+    std::string text;
+    float* field;
+    float expected;
+    std::string warning;  // after "<file> line N: "
+  };
+  const std::string huge(10'000'000, '9');
+  const std::vector<Case> cases = {
+      {2, "1e39", &S::posx, 0, "\"1e39\" is beyond the range of a float, read as 0"},
+      {3, huge, &S::posy, 0, "\"" + huge.substr(0, 40) + "...\" is not a number, read as 0"},
+      {4, "NaN", &S::posz, 0, "\"NaN\" is not a number, read as 0"},
+      {5, "Infinity", &S::rotx, 0, "\"Infinity\" is not a number, read as 0"},
+      {8, "-1e39", &S::money, 0, "\"-1e39\" is beyond the range of a float, read as 0"},
+      {8, "1e-400", &S::money, 0, ""},  // too small is zero, not an error
+      {21, "80", &S::bnz[0], 70, "\"80\" is outside the fuel range 0 to 70, read as 70"},
+      {22, "-50", &S::hp[0], 0, "\"-50\" is outside the health range 0 to 100, read as 0"},
+      {24, "150", &S::hp[1], 100, "\"150\" is outside the health range 0 to 100, read as 100"},
+      {25, "1e30", &S::bnz[2], 100, "\"1e30\" is outside the fuel range 0 to 100, read as 100"},
+      {23, "-0.5", &S::bnz[1], 0, "\"-0.5\" is outside the fuel range 0 to 40, read as 0"},
+  };
+  const std::string p = Path("saveplayer.kvz");
+  for (const auto& c : cases) {
+    SCOPED_TRACE("line " + std::to_string(c.line) + " " + c.text.substr(0, 20));
+    std::vector<std::string> lines = SplitLines(Version2(3, 3, 1));
+    lines[c.line - 1] = c.text;
+    Write("saveplayer.kvz", Lines(lines));
+    LogCapture log;
+    CreateProgressComponent();
+    EXPECT_EQ(*c.field, c.expected);
+    if (c.warning.empty()) EXPECT_TRUE(log.Lines().empty());
+    else EXPECT_EQ(log.Texts(), (std::vector<std::string>{p + " line " + std::to_string(c.line) + ": " + c.warning}));
+    ASSERT_TRUE(S::WriteVariablesInFile());
+    log.Clear();
+    CreateProgressComponent();
+    EXPECT_EQ(*c.field, c.expected);
+    EXPECT_TRUE(log.Lines().empty()) << log.Texts().front();
+  }
+  // The old format's only car is checked the same way.
+  std::vector<std::string> v1 = SplitLines("1\n2\n3\n0\n0\n0\n99\n-50\n500\n");
+  Write("saveplayer.kvz", Lines(v1));
+  LogCapture log;
+  CreateProgressComponent();
+  EXPECT_EQ(S::bnz[0], 70);
+  EXPECT_EQ(S::hp[0], 0);
+  EXPECT_EQ(log.Lines().size(), 2u);
+}
+
+TEST_F(StateTest, NonFiniteValuesAreNeverWritten) {
+  CreateProgressComponent();
+  const float inf = std::numeric_limits<float>::infinity();
+  S::posx = inf;
+  S::money = std::nanf("");
+  S::hp[1] = -inf;
+  S::zakaz_distan = inf;
+  LogCapture log;
+  ASSERT_TRUE(S::WriteVariablesInFile());
+  const std::string text = Read("saveplayer.kvz");
+  EXPECT_EQ(text.find("nf"), std::string::npos) << text;
+  EXPECT_EQ(text.find("aN"), std::string::npos) << text;
+  EXPECT_EQ(log.Lines().size(), 4u);
+  log.Clear();
+  CreateProgressComponent();
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_FLOAT_EQ(S::posx, -404.5f);
+  EXPECT_FLOAT_EQ(S::posz, -1396.9f);
+  EXPECT_EQ(S::money, 0);
+  EXPECT_EQ(S::hp[1], 100);
+  EXPECT_EQ(S::zakaz_distan, 0);
+}
+
 TEST_F(StateTest, FloatsAreWrittenInTheInvariantGeneralFormat) {
   S::posx = -404.5f;
   S::posy = 0.2f;
   S::posz = 12345678;
   S::rotx = 359.99f;
-  S::money = 30000;
+  S::rotz = 1234567;
+  S::money = 1e7f;
   S::zakaz_distan = 1e-05f;
-  S::bnz = {0.5f, 1234567, 1e7f};
+  S::bnz = {0.5f, 12.25f, 99};
   S::currentCarID = 2;
   ASSERT_TRUE(S::WriteVariablesInFile());
   const std::string text = Read("saveplayer.kvz");
   EXPECT_EQ(text,
-            "saveplayer ver 2.0\n-404.5\n0.2\n1.234568E+07\n359.99\n0\n0\n30000\nFalse\n"
-            "0\n0\n0\n0\n1E-05\n0\n0\n0\n0\n3\n2\n0.5\n0\n1234567\n0\n1E+07\n0\n");
+            "saveplayer ver 2.0\n-404.5\n0.2\n1.234568E+07\n359.99\n0\n1234567\n1E+07\nFalse\n"
+            "0\n0\n0\n0\n1E-05\n0\n0\n0\n0\n3\n2\n0.5\n0\n12.25\n0\n99\n0\n");
   S::ResetStatics();
   S::LoadSave();
   EXPECT_EQ(S::posx, -404.5f);
   EXPECT_EQ(S::zakaz_distan, 1e-05f);
   EXPECT_FLOAT_EQ(S::posz, 12345680);
-  EXPECT_EQ(S::bnz[2], 1e7f);
+  EXPECT_EQ(S::rotz, 1234567);
+  EXPECT_EQ(S::money, 1e7f);
+  EXPECT_EQ(S::bnz[1], 12.25f);
   EXPECT_EQ(S::currentCarID, 2);
 }
 
@@ -271,7 +350,9 @@ TEST_F(StateTest, NewGameStillStartsWhenTheFolderCannotBeWritten) {
   Paths::SetData(dir_ + "/missing/folder");
   LogCapture log;
   CreateProgressComponent();
-  EXPECT_TRUE(log.Contains("Создан новый файл сохранения (ver: -1)"));
+  EXPECT_FALSE(log.Contains("Создан новый файл сохранения (ver: -1)"));
+  EXPECT_TRUE(log.Contains("Cannot create the progress file " + dir_ +
+                           "/missing/folder/saveplayer.kvz; this game is not saved"));
   ExpectNewGameState();
 }
 
