@@ -117,6 +117,10 @@ void Client::StartTcp(uint64_t generation) {
       callbacks.onSendError = [](const std::string& text) {
         Log::Error("Error sending data to server via TCP: " + text);
       };
+      callbacks.onSendQueueFull = [this, generation](const std::string& text) {
+        Log::Error("Error sending data to server via TCP: " + text);
+        LostConnection(generation);
+      };
       stream->Start(std::move(callbacks));
     });
   });
@@ -136,13 +140,14 @@ void Client::Disconnect() {
   {
     std::lock_guard lock(mutex_);
     if (!isConnected_) return;
+    // Logged before the state changes, so whoever sees the client disconnected finds the line.
+    Log::Info("Disconnected from server.");
     isConnected_ = false;
     tcp = tcp_;
     udp = udp_;
   }
   if (tcp) tcp->Close();
   if (udp) asio::post(udp->socket.get_executor(), [udp] { udp->Close(); });
-  Log::Info("Disconnected from server.");
 }
 
 void Client::SendTcpBytes(const SharedBytes& bytes) {

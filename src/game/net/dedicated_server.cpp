@@ -46,7 +46,7 @@ std::optional<DedicatedServerOptions> ParseServerOptions(const std::vector<std::
     const bool takesValue = arg == "--port" || arg == "--max-players" || arg == "--tick-rate" ||
                             arg == "--name" || arg == "--data-dir";
     if (!takesValue) {
-      error = "unknown option '" + arg + "'";
+      error = "unknown option '" + arg.substr(0, 200) + "'";
       return std::nullopt;
     }
     if (i + 1 >= args.size()) {
@@ -55,6 +55,12 @@ std::optional<DedicatedServerOptions> ParseServerOptions(const std::vector<std::
     }
     const std::string& value = args[++i];
     if (arg == "--name") {
+      if (value.size() > Server::kMaxServerNameBytes) {
+        error = "a server name of " + std::to_string(value.size()) +
+                " bytes is too long for a discovery answer (at most " +
+                std::to_string(Server::kMaxServerNameBytes) + " bytes)";
+        return std::nullopt;
+      }
       options.name = value;
       continue;
     }
@@ -68,7 +74,7 @@ std::optional<DedicatedServerOptions> ParseServerOptions(const std::vector<std::
     }
     const std::optional<int32_t> number = text::ParseInt32(value);
     if (!number) {
-      error = "option " + arg + " needs a whole number, not '" + value + "'";
+      error = "option " + arg + " needs a whole number, not '" + value.substr(0, 200) + "'";
       return std::nullopt;
     }
     if (arg == "--port") {
@@ -78,6 +84,10 @@ std::optional<DedicatedServerOptions> ParseServerOptions(const std::vector<std::
       }
       options.port = *number;
     } else if (arg == "--max-players") {
+      if (*number < 1) {
+        error = "maximum players " + value + " is less than 1";
+        return std::nullopt;
+      }
       options.maxPlayers = *number;
     } else {
       options.tickRate = *number;

@@ -8,6 +8,7 @@
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
+#include <malloc.h>
 #include <atomic>
 #include <cerrno>
 #include <future>
@@ -45,6 +46,9 @@ struct Link {
   std::string remoteText;
   asio::ip::address remoteAddress;
   std::optional<udp::endpoint> endPoint;  // none until registration
+  bool welcomed = false;  // the client has answered the welcome
+  // Frees the slot of a connection that never answers the welcome.
+  std::shared_ptr<asio::steady_timer> welcomeTimer;
 };
 
 // Everything one Start() makes; Stop() tears it down whole, so nothing of an old run reaches a
@@ -109,13 +113,23 @@ void QueueDispatch(const ServerRun& run, int32_t slot, uint64_t connection,
       });
 }
 
+std::atomic<int64_t> gWelcomeTimeoutMs{10'000};
+
+std::string WelcomeTimeoutText(int64_t ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
 // Worker thread. The slot is freed at once; the player record goes, and the others hear of it,
-// on the main thread, after every message the connection sent before.
-void DisconnectSlot(ServerRun* run, int32_t slot, uint64_t connection) {
+// on the main thread, after every message the connection sent before. `why` (when given) is the
+// log line's reason instead of an ordinary disconnect.
+void DisconnectSlot(ServerRun* run, int32_t slot, uint64_t connection, const std::string& why = {}) {
   std::lock_guard lock(run->mutex);
   Link& link = run->links[slot];
   if (link.connection != connection) return;
-  Log::Info(link.remoteText + " has disconnected.");
+  if (why.empty()) Log::Info(link.remoteText + " has disconnected.");
+  else Log::Warning(link.remoteText + " " + why + "; disconnected.");
+  if (link.welcomeTimer) link.welcomeTimer->cancel();
   ThreadManager::ExecuteOnMainThread([generation = run->generation, slot, connection,
                                       remote = link.remoteText] {
     if (!gRun || gRun->generation != generation) return;
@@ -260,8 +274,39 @@ void TCPConnectCallback(ServerRun* run, tcp::socket socket) {
     return;
   }
 
+  // A peer that never answers the welcome would hold its slot for good.
+  auto timer = std::make_shared<asio::steady_timer>(stream->socket().get_executor());
+  {
+    std::lock_guard lock(run->mutex);
+    if (run->links[slot].connection == connection) run->links[slot].welcomeTimer = timer;
+  }
+  const int64_t timeoutMs = gWelcomeTimeoutMs.load();
+  timer->expires_after(std::chrono::milliseconds(timeoutMs));
+  timer->async_wait([run, slot, connection, timeoutMs](const std::error_code& ec) {
+    if (ec) return;
+    {
+      std::lock_guard lock(run->mutex);
+      const Link& link = run->links[slot];
+      if (link.connection != connection || link.welcomed) return;
+    }
+    DisconnectSlot(run, slot, connection,
+                   "did not answer the welcome within " + WelcomeTimeoutText(timeoutMs));
+  });
+
   TcpStream::Callbacks callbacks;
-  callbacks.onMessage = [run, slot, connection](std::vector<uint8_t>&& message) {
+  callbacks.onMessage = [run, slot, connection, welcomed = false](std::vector<uint8_t>&& message) mutable {
+    if (!welcomed && message.size() >= 4) {
+      Packet peek{std::span<const uint8_t>(message.data(), 4)};
+      if (peek.ReadInt() == static_cast<int32_t>(ClientPackets::welcomeReceived)) {
+        welcomed = true;
+        std::lock_guard lock(run->mutex);
+        Link& link = run->links[slot];
+        if (link.connection == connection) {
+          link.welcomed = true;
+          if (link.welcomeTimer) link.welcomeTimer->cancel();
+        }
+      }
+    }
     QueueDispatch(*run, slot, connection, std::move(message));
   };
   callbacks.onEnd = [run, slot, connection](TcpStream::EndReason reason, const std::string& text) {
@@ -271,6 +316,11 @@ void TCPConnectCallback(ServerRun* run, tcp::socket socket) {
   };
   callbacks.onSendError = [slot](const std::string& text) {
     Log::Error("Error sending data to player " + std::to_string(slot) + " via TCP: " + text);
+  };
+  callbacks.onSendQueueFull = [run, slot, connection](const std::string& text) {
+    DisconnectSlot(run, slot, connection, "is sent more than it reads (" + text + ")");
+    // The queue's memory goes back to the system, not only to the allocator.
+    malloc_trim(0);
   };
   stream->Start(std::move(callbacks));
   ServerSend::Welcome(slot, kWelcomeMessage, connection);
@@ -377,6 +427,17 @@ bool Server::Start(std::string serverName, int32_t maxPlayers, int32_t port, int
     Log::Warning("Tick rate " + std::to_string(tickRate) + " is not valid, using 1");
     tickRate = 1;
   }
+  if (maxPlayers < 1) {
+    Log::Error("Maximum players " + std::to_string(maxPlayers) +
+               " is not valid: a server needs at least 1 slot");
+    return false;
+  }
+  if (serverName.size() > kMaxServerNameBytes) {
+    Log::Error("Server name of " + std::to_string(serverName.size()) +
+               " bytes is too long for a discovery answer (at most " +
+               std::to_string(kMaxServerNameBytes) + ")");
+    return false;
+  }
   if (maxPlayers > kMaxSlots) {
     Log::Warning("Maximum players " + std::to_string(maxPlayers) + " is too many, using " +
                  std::to_string(kMaxSlots));
@@ -390,7 +451,7 @@ bool Server::Start(std::string serverName, int32_t maxPlayers, int32_t port, int
 
   auto run = std::make_unique<ServerRun>(gNextGeneration.fetch_add(1));
   run->serverName = gServerName;
-  run->maxPlayers = std::max(0, gMaxPlayers);
+  run->maxPlayers = gMaxPlayers;
   gRun = run.get();
   InitializeServerData();
 
@@ -430,6 +491,10 @@ void Server::InitializeServerData() {
 void Server::Stop() {
   Log::Info("Server stop!");
   ShutdownRun();
+}
+
+void Server::SetWelcomeTimeout(std::chrono::milliseconds timeout) {
+  gWelcomeTimeoutMs.store(std::max<int64_t>(1, timeout.count()));
 }
 
 bool Server::IsRunning() { return gRun != nullptr; }

@@ -13,6 +13,7 @@
 //
 // Slot states: Free (no connection) -> Connected (welcome sent) -> Registered (UDP endpoint
 // known) and In game (player record made), in either order -> Free again on disconnect.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,11 +55,21 @@ class Server {
  public:
   using PacketHandler = std::function<void(int32_t fromClient, Packet& packet)>;
 
+  // The longest server name a discovery answer can carry: a datagram's payload holds at most
+  // 65507 bytes, and the answer adds the name's length and two counts.
+  static constexpr size_t kMaxServerNameBytes = 65507 - 12;
+
   // Stores the settings, makes a clean slot table and the handler table, and listens on `port`
   // (TCP and UDP, all interfaces; 0 picks a free port). The previous run, if any, is stopped
   // first. A tick rate of 0 or less is taken as 1; more than kMaxSlots players as kMaxSlots (both
-  // with a warning). false (with an error line) when the port cannot be bound.
+  // with a warning). false (with an error line) when the port cannot be bound, when maxPlayers
+  // is below 1 or when the name is longer than kMaxServerNameBytes.
+  //
+  // A connection that has not answered the welcome within the welcome timeout (10 s) is closed
+  // and its slot freed; one whose send queue passes TcpStream's bounds is closed too.
   static bool Start(std::string serverName, int32_t maxPlayers, int32_t port, int32_t tickRate);
+  // Tests: the welcome timeout for connections accepted from now on.
+  static void SetWelcomeTimeout(std::chrono::milliseconds timeout);
   // Logs "Server stop!", closes the listeners and every connection of the run and frees every
   // slot. Main thread.
   static void Stop();

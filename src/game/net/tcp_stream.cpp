@@ -76,10 +76,26 @@ void TcpStream::End(EndReason reason, const std::string& text) {
 void TcpStream::Send(SharedBytes bytes) {
   if (!bytes || bytes->empty()) return;
   asio::post(socket_.get_executor(), [self = shared_from_this(), bytes = std::move(bytes)]() mutable {
-    if (self->closed_) return;
+    if (self->closed_ || self->overflowed_) return;
+    self->queuedBytes_ += bytes->size();
     self->writeQueue_.push_back(std::move(bytes));
+    if (self->writeQueue_.size() > kMaxQueuedFrames || self->queuedBytes_ > kMaxQueuedBytes) {
+      self->Overflow();
+      return;
+    }
     if (!self->writing_) self->WriteNext();
   });
+}
+
+void TcpStream::Overflow() {
+  const std::string text = "the peer does not read: " + std::to_string(writeQueue_.size()) +
+                           " frames (" + std::to_string(queuedBytes_) + " bytes) waiting";
+  overflowed_ = true;
+  // Give the memory back now (the frame being written stays until the socket closes).
+  std::deque<SharedBytes>().swap(writeQueue_);
+  queuedBytes_ = 0;
+  if (callbacks_.onSendQueueFull) callbacks_.onSendQueueFull(text);
+  else if (callbacks_.onSendError) callbacks_.onSendError(text);
 }
 
 void TcpStream::WriteNext() {
@@ -92,13 +108,15 @@ void TcpStream::WriteNext() {
   SharedBytes front = writeQueue_.front();
   asio::async_write(socket_, asio::buffer(*front),
                     [self = shared_from_this(), front](const std::error_code& ec, std::size_t) {
-                      if (self->closed_) return;
+                      if (self->closed_ || self->overflowed_) return;
                       if (ec) {
                         self->writeQueue_.clear();
+                        self->queuedBytes_ = 0;
                         self->writing_ = false;
                         if (self->callbacks_.onSendError) self->callbacks_.onSendError(ec.message());
                         return;
                       }
+                      self->queuedBytes_ -= front->size();
                       self->writeQueue_.pop_front();
                       self->WriteNext();
                     });
@@ -109,6 +127,7 @@ void TcpStream::CloseNow() {
   std::error_code ignored;
   socket_.close(ignored);
   writeQueue_.clear();
+  queuedBytes_ = 0;
 }
 
 void TcpStream::Close() {
@@ -119,6 +138,7 @@ void TcpStream::Close() {
     self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     self->socket_.close(ignored);
     self->writeQueue_.clear();
+    self->queuedBytes_ = 0;
   });
 }
 

@@ -25,6 +25,11 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
  public:
   // TCP receive chunk and socket buffer size.
   static constexpr int dataBufferSize = 4096;
+  // A peer that stops reading must not make its queue grow without end: past either bound the
+  // queue is dropped and onSendQueueFull says so. Frames are shared between connections, so the
+  // bytes counted here are an upper bound of what this queue keeps alive.
+  static constexpr size_t kMaxQueuedBytes = 1 << 20;
+  static constexpr size_t kMaxQueuedFrames = 8192;
 
   enum class EndReason {
     ClosedByPeer,  // the stream ended (a read of 0 bytes)
@@ -36,6 +41,9 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
     std::function<void(EndReason reason, const std::string& text)> onEnd;
     // A write failed (not because this side closed the stream).
     std::function<void(const std::string& text)> onSendError;
+    // The peer has not taken its frames for so long that the queue passed a bound; the queue is
+    // emptied, nothing more is sent, and the owner should close. Once; `text` gives the figures.
+    std::function<void(const std::string& text)> onSendQueueFull;
   };
 
   // `socket` must use a strand of its own as its executor.
@@ -60,6 +68,8 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   // Cuts received bytes into messages; false when the stream has ended.
   bool OnReceived(std::span<const uint8_t> bytes);
   void WriteNext();
+  // A bound of the write queue was passed: drop it and tell the owner.
+  void Overflow();
   void End(EndReason reason, const std::string& text);
 
   asio::ip::tcp::socket socket_;
@@ -67,6 +77,8 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   Packet receivedData_;
   std::array<uint8_t, dataBufferSize> receiveBuffer_{};
   std::deque<SharedBytes> writeQueue_;
+  size_t queuedBytes_ = 0;  // strand only: bytes in writeQueue_
+  bool overflowed_ = false;  // strand only: a bound was passed; nothing more is sent
   bool writing_ = false;
   bool closed_ = false;  // strand only
   bool ended_ = false;   // strand only: reading has stopped

@@ -57,6 +57,10 @@ TEST(DedicatedServerOptions, BadOptionsAreRefusedWithAReason) {
       {{"--max-players", "9999999999"}, "option --max-players needs a whole number, not '9999999999'"},
       {{"--tick-rate", "2.5"}, "option --tick-rate needs a whole number, not '2.5'"},
       {{"--data-dir", ""}, "option --data-dir needs a folder"},
+      {{"--max-players", "0"}, "maximum players 0 is less than 1"},
+      {{"--max-players", "-3"}, "maximum players -3 is less than 1"},
+      {{"--name", std::string(70'000, 'n')},
+       "a server name of 70000 bytes is too long for a discovery answer (at most 65495 bytes)"},
   };
   for (const Case& c : cases) {
     std::string error;

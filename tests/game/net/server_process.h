@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,18 @@ class ServerProcess {
   }
 
   bool running() const { return pid_ > 0; }
+
+  // The process's resident memory now, in kB (VmRSS); 0 when it cannot be read.
+  long ResidentKb() const {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+  }
 
   // Waits for a log line containing `text`.
   bool WaitForLine(const std::string& text, std::chrono::milliseconds timeout) {

@@ -85,14 +85,33 @@ TEST_F(ServerTest, FullServerRefusesAndAFreedSlotIsReused) {
   EXPECT_EQ(again.id, 1);
 }
 
-TEST_F(ServerTest, NoSlotsMeansEveryConnectionIsFull) {
-  LogCapture log;
-  const uint16_t port = Start(0);
-  RawTcp tcp = RawTcp::Connect(port);
-  EXPECT_TRUE(tcp.ClosedByPeer());
-  EXPECT_EQ(log.Count("127.0.0.1:" + std::to_string(tcp.localPort()) +
-                      "failed to connect: Server full!"),
-            1);
+TEST_F(ServerTest, NoSlotsOrANameTooLongForDiscoveryIsRefusedAtStart) {
+  struct Case {
+    int32_t maxPlayers;
+    size_t nameBytes;
+    const char* error;  // nullptr: starts
+  };
+  const Case cases[] = {
+      {0, 4, "Maximum players 0 is not valid: a server needs at least 1 slot"},
+      {-7, 4, "Maximum players -7 is not valid: a server needs at least 1 slot"},
+      {1, Server::kMaxServerNameBytes + 1,
+       "Server name of 65496 bytes is too long for a discovery answer (at most 65495)"},
+      {1, Server::kMaxServerNameBytes, nullptr},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    const bool started = Server::Start(std::string(c.nameBytes, 'n'), c.maxPlayers, 0, 25);
+    EXPECT_EQ(started, c.error == nullptr);
+    EXPECT_EQ(Server::IsRunning(), started);
+    if (c.error) {
+      EXPECT_EQ(log.Count(c.error), 1) << c.error;
+      continue;
+    }
+    // The longest name still fits one discovery answer.
+    RawUdp udp("127.0.0.1", 0);
+    EXPECT_EQ(Discover(udp, static_cast<uint16_t>(Server::Port())).size(), c.nameBytes + 12);
+    Server::Stop();
+  }
 }
 
 TEST_F(ServerTest, JoiningExchangesSpawnsWithEveryoneInTheGame) {
