@@ -74,26 +74,31 @@ void TcpStream::End(EndReason reason, const std::string& text) {
 }
 
 void TcpStream::Send(SharedBytes bytes) {
-  if (!bytes || bytes->empty()) return;
+  if (!bytes || bytes->empty() || stopped_.load()) return;
+  // Counted before the post: frames waiting for the strand count as queued too, so a peer that
+  // does not read cannot pile up work behind a busy strand either.
+  const size_t frames = queuedFrames_.fetch_add(1) + 1;
+  const size_t total = queuedBytes_.fetch_add(bytes->size()) + bytes->size();
+  if (frames > kMaxQueuedFrames || total > kMaxQueuedBytes) {
+    if (!stopped_.exchange(true))
+      asio::post(socket_.get_executor(), [self = shared_from_this(), frames, total] {
+        if (!self->closed_) self->Overflow(frames, total);
+      });
+    return;
+  }
   asio::post(socket_.get_executor(), [self = shared_from_this(), bytes = std::move(bytes)]() mutable {
     if (self->closed_ || self->overflowed_) return;
-    self->queuedBytes_ += bytes->size();
     self->writeQueue_.push_back(std::move(bytes));
-    if (self->writeQueue_.size() > kMaxQueuedFrames || self->queuedBytes_ > kMaxQueuedBytes) {
-      self->Overflow();
-      return;
-    }
     if (!self->writing_) self->WriteNext();
   });
 }
 
-void TcpStream::Overflow() {
-  const std::string text = "the peer does not read: " + std::to_string(writeQueue_.size()) +
-                           " frames (" + std::to_string(queuedBytes_) + " bytes) waiting";
+void TcpStream::Overflow(size_t frames, size_t bytes) {
+  const std::string text = "the peer does not read: " + std::to_string(frames) + " frames (" +
+                           std::to_string(bytes) + " bytes) waiting";
   overflowed_ = true;
   // Give the memory back now (the frame being written stays until the socket closes).
   std::deque<SharedBytes>().swap(writeQueue_);
-  queuedBytes_ = 0;
   if (callbacks_.onSendQueueFull) callbacks_.onSendQueueFull(text);
   else if (callbacks_.onSendError) callbacks_.onSendError(text);
 }
@@ -110,27 +115,31 @@ void TcpStream::WriteNext() {
                     [self = shared_from_this(), front](const std::error_code& ec, std::size_t) {
                       if (self->closed_ || self->overflowed_) return;
                       if (ec) {
+                        for (const SharedBytes& dropped : self->writeQueue_)
+                          self->queuedBytes_ -= dropped->size();
+                        self->queuedFrames_ -= self->writeQueue_.size();
                         self->writeQueue_.clear();
-                        self->queuedBytes_ = 0;
                         self->writing_ = false;
                         if (self->callbacks_.onSendError) self->callbacks_.onSendError(ec.message());
                         return;
                       }
                       self->queuedBytes_ -= front->size();
+                      --self->queuedFrames_;
                       self->writeQueue_.pop_front();
                       self->WriteNext();
                     });
 }
 
 void TcpStream::CloseNow() {
+  stopped_ = true;
   closed_ = true;
   std::error_code ignored;
   socket_.close(ignored);
   writeQueue_.clear();
-  queuedBytes_ = 0;
 }
 
 void TcpStream::Close() {
+  stopped_ = true;
   asio::post(socket_.get_executor(), [self = shared_from_this()] {
     if (self->closed_) return;
     self->closed_ = true;
@@ -138,7 +147,6 @@ void TcpStream::Close() {
     self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     self->socket_.close(ignored);
     self->writeQueue_.clear();
-    self->queuedBytes_ = 0;
   });
 }
 

@@ -5,6 +5,7 @@
 // Everything that touches the socket runs on the connection's strand. The callbacks run on a
 // worker thread, one at a time and in stream order; after Close() none runs any more.
 #include <array>
+#include <atomic>
 #include <asio/ip/tcp.hpp>
 #include <cstdint>
 #include <deque>
@@ -26,10 +27,11 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   // TCP receive chunk and socket buffer size.
   static constexpr int dataBufferSize = 4096;
   // A peer that stops reading must not make its queue grow without end: past either bound the
-  // queue is dropped and onSendQueueFull says so. Frames are shared between connections, so the
-  // bytes counted here are an upper bound of what this queue keeps alive.
+  // queue is dropped and onSendQueueFull says so. A player who reads keeps far below them (game
+  // messages are a few per second); a full queue holds at most about 8 MB (the frames are shared
+  // between connections, so their bytes count once for each queue).
   static constexpr size_t kMaxQueuedBytes = 1 << 20;
-  static constexpr size_t kMaxQueuedFrames = 8192;
+  static constexpr size_t kMaxQueuedFrames = 65536;
 
   enum class EndReason {
     ClosedByPeer,  // the stream ended (a read of 0 bytes)
@@ -69,7 +71,7 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   bool OnReceived(std::span<const uint8_t> bytes);
   void WriteNext();
   // A bound of the write queue was passed: drop it and tell the owner.
-  void Overflow();
+  void Overflow(size_t frames, size_t bytes);
   void End(EndReason reason, const std::string& text);
 
   asio::ip::tcp::socket socket_;
@@ -77,7 +79,10 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   Packet receivedData_;
   std::array<uint8_t, dataBufferSize> receiveBuffer_{};
   std::deque<SharedBytes> writeQueue_;
-  size_t queuedBytes_ = 0;  // strand only: bytes in writeQueue_
+  // Frames given to Send and not yet written (or dropped), and their bytes. Any thread.
+  std::atomic<size_t> queuedFrames_{0};
+  std::atomic<size_t> queuedBytes_{0};
+  std::atomic<bool> stopped_{false};  // closed, failed or over a bound: Send does nothing
   bool overflowed_ = false;  // strand only: a bound was passed; nothing more is sent
   bool writing_ = false;
   bool closed_ = false;  // strand only

@@ -241,7 +241,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
       long w = 0, h = 0;
       if (x == std::string::npos || !ParseLong(v->substr(0, x), &w) ||
           !ParseLong(v->substr(x + 1), &h) || w < 160 || h < 120 || w > 16384 || h > 16384) {
-        *error = "--size needs WIDTHxHEIGHT (at least 160x120), got \"" + *v + "\"";
+        *error = "--size needs WIDTHxHEIGHT from 160x120 to 16384x16384, got " + text::Quote(*v);
         return std::nullopt;
       }
       o.width = static_cast<int>(w);

@@ -16,14 +16,48 @@
 #include "runtime/render/render_settings.h"
 #include "runtime/render/screen.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RH_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RH_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef RH_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#endif
+
 namespace rh {
 
 namespace {
+
+#ifdef RH_LEAK_CHECKED
+// The leak checker runs at exit, after SDL has unloaded the GL driver: the driver's globals are
+// gone by then and whatever they held is reported as leaked, with frames of no known module.
+// Keeping the driver's libraries loaded keeps those roots, so only real leaks are reported.
+void KeepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                     std::strstr(name, "libGLX_mesa") || std::strstr(name, "libEGL_mesa")))
+          dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#endif
 
 struct Window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   ~Window() {
+#ifdef RH_LEAK_CHECKED
+    KeepGlDriverLoaded();
+#endif
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();

@@ -6,6 +6,7 @@
 
 #include "runtime/core/engine.h"
 #include "runtime/core/files.h"
+#include "runtime/core/text_format.h"
 #include "runtime/core/log.h"
 #include "runtime/input/input.h"
 
@@ -106,7 +107,7 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
     if (!e[field].is_string()) return (*err = std::string("\"") + field + "\" needs a key name", false);
     it->key = KeyFromName(e[field].get<std::string>());
     if (it->key == Key::None)
-      return (*err = "unknown key \"" + e[field].get<std::string>() + "\"", false);
+      return (*err = "unknown key " + text::Quote(e[field].get<std::string>()), false);
     return true;
   };
   if (e.contains("hold")) {
@@ -160,7 +161,7 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
     it->button = e["button"].is_string() ? GamepadButtonFromName(e["button"].get<std::string>())
                                          : GamepadButton::Count;
     if (it->button == GamepadButton::Count)
-      return (*err = "unknown gamepad button " + e["button"].dump(), false);
+      return (*err = "unknown gamepad button " + text::Quote(e["button"].dump()), false);
     return it->kind == Kind::Button || ReadDown(e, it, err);
   }
   if (e.contains("axis")) {
@@ -168,7 +169,7 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
     it->axis = e["axis"].is_string() ? GamepadAxisFromName(e["axis"].get<std::string>())
                                      : GamepadAxis::Count;
     if (it->axis == GamepadAxis::Count)
-      return (*err = "unknown gamepad axis " + e["axis"].dump(), false);
+      return (*err = "unknown gamepad axis " + text::Quote(e["axis"].dump()), false);
     if (!e.contains("value") || !e["value"].is_number())
       return (*err = "\"axis\" needs a \"value\" from -1 to 1", false);
     it->value.x = std::clamp(e["value"].get<float>(), -1.0f, 1.0f);
@@ -245,12 +246,22 @@ bool StartInputScriptJson(const nlohmann::json& doc, const std::string& where) {
   for (size_t i = 0; i < doc["events"].size(); ++i) {
     Item it;
     std::string err;
-    if (!ParseItem(doc["events"][i], &it, &err)) {
+    const nlohmann::json& e = doc["events"][i];
+    if (!ParseItem(e, &it, &err)) {
       Log::Error(where + ": events[" + std::to_string(i) + "]: " + err);
       return false;
     }
     pad = pad || it.kind == Kind::Button || it.kind == Kind::Axis;
     padChanges = padChanges || it.kind == Kind::Gamepad;
+    // A misspelt field would otherwise change the timeline without a word.
+    static const std::set<std::string, std::less<>> known = {
+        "t", "for", "finger", "to", "hold", "press", "touch", "tap", "tilt", "scroll", "text",
+        "button", "quit", "axis", "value", "down", "key", "touch_event", "at", "mouse",
+        "mouse_at", "gamepad"};
+    for (auto f = e.begin(); f != e.end(); ++f)
+      if (!known.count(f.key()))
+        Log::Warning(where + ": events[" + std::to_string(i) + "]: unknown field " +
+                     text::Quote(f.key()) + " ignored");
     items.push_back(std::move(it));
   }
   std::vector<float> frames;

@@ -28,6 +28,9 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// A sanitized server is many times slower and falls far behind the flood below.
+constexpr auto kSlack = kSanitized ? std::chrono::milliseconds(60s) : std::chrono::milliseconds(10s);
+
 TEST(ServerAbuse, SilentConnectionsLoseTheirSlotsAfterTheWelcomeTimeout) {
   ServerProcess server({"--port", "0", "--max-players", "4"});
   const auto port = server.WaitForPort();
@@ -64,7 +67,7 @@ TEST(ServerAbuse, SilentConnectionsLoseTheirSlotsAfterTheWelcomeTimeout) {
 int CountRelays(RawPlayer& p, ServerPackets id, int expected) {
   int got = 0;
   while (got < expected) {
-    auto frame = p.tcp.ReadFrame(5000ms);
+    auto frame = p.tcp.ReadFrame(kSlack);
     if (!frame) break;
     got += Head(*frame).id == static_cast<int32_t>(id);
   }
@@ -91,7 +94,7 @@ TEST(ServerAbuse, APlayerThatStopsReadingIsDroppedAndTheOthersGetEveryRelay) {
   const long before = server.ResidentKb();
 
   // Each sender sends kLights light changes; every other player gets each one relayed by TCP.
-  constexpr int kLights = 12'000;
+  constexpr int kLights = 30'000;
   std::atomic<long> peak{before};
   std::atomic<bool> flooding{true};
   std::thread sampler([&] {
@@ -109,9 +112,10 @@ TEST(ServerAbuse, APlayerThatStopsReadingIsDroppedAndTheOthersGetEveryRelay) {
       for (int n = 0; n < kLights; ++n) {
         Bytes frame = IntMessageFrame(ClientPackets::playerLight, n);
         batch.insert(batch.end(), frame.begin(), frame.end());
-        if (batch.size() > 16'000) {
+        if (batch.size() > 12'000) {  // 1000 frames, then a breath: a fast sender, not a wall
           senders[i]->tcp.Send(batch);
           batch.clear();
+          std::this_thread::sleep_for(5ms);
         }
       }
       senders[i]->tcp.Send(batch);
@@ -128,16 +132,16 @@ TEST(ServerAbuse, APlayerThatStopsReadingIsDroppedAndTheOthersGetEveryRelay) {
   EXPECT_EQ(observed, 3 * kLights);
   for (int r : received) EXPECT_EQ(r, 2 * kLights);
   EXPECT_TRUE(server.WaitForLine("127.0.0.1:" + std::to_string(sink.tcp.localPort()) +
-                                     " is sent more than it reads", 5s));
+                                     " is sent more than it reads", kSlack));
   EXPECT_EQ(server.Count("is sent more than it reads"), 1);
-  EXPECT_TRUE(sink.tcp.ClosedByPeer(10s));
+  EXPECT_TRUE(sink.tcp.ClosedByPeer(kSlack));
   std::this_thread::sleep_for(500ms);
   const long after = server.ResidentKb();
   std::printf("server memory: %ld kB before, %ld kB at the peak, %ld kB after the drop\n", before,
               peak.load(), after);
   if (!kSanitized) {
-    // The queue of one connection is bounded at 1 MiB / 8192 frames; the rest is the flood in
-    // flight through the main-thread queue.
+    // The queue of one connection is bounded at 1 MiB of frames / 65536 frames (about 8 MB);
+    // the rest is the flood in flight through the main-thread queue.
     EXPECT_LT(peak.load() - before, 24 * 1024);
     EXPECT_LT(after - before, 8 * 1024);
   }

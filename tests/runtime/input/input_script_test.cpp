@@ -96,6 +96,20 @@ TEST_F(ScriptTest, BadScriptsAreRefusedWithAClearLine) {
     EXPECT_TRUE(log.Contains(c.line)) << c.json;
     EXPECT_FALSE(InputScriptRunning());
   }
+  {
+    // A huge key name is quoted cut short.
+    LogCapture log;
+    const std::string name(5'000'000, 'K');
+    EXPECT_FALSE(StartInputScriptJson({{"events", {{{"t", 1}, {"press", name}}}}}, "bad"));
+    EXPECT_TRUE(log.Contains("bad: events[0]: unknown key \"" + name.substr(0, 200) + "\"..."));
+  }
+  {
+    // An unknown field is a warning naming it; the script still runs.
+    LogCapture log;
+    EXPECT_TRUE(StartInputScriptJson(nlohmann::json::parse(R"({"events": [{"t": 1, "press": "A", "fro": 2}]})"), "odd"));
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"odd: events[0]: unknown field \"fro\" ignored"});
+    StopInputScript();
+  }
   LogCapture log;
   EXPECT_FALSE(StartInputScript("/nonexistent/script.json"));
   EXPECT_TRUE(log.Contains("Cannot read the input script /nonexistent/script.json"));
