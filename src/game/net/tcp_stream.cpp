@@ -1,6 +1,7 @@
 #include "game/net/tcp_stream.h"
 
 #include <asio/error.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 #include <future>
@@ -140,7 +141,9 @@ void TcpStream::CloseNow() {
 
 void TcpStream::Close() {
   stopped_ = true;
-  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+  // At once when called on the strand (from this stream's own callbacks): a busy server must not
+  // keep a connection it has given up on open behind a long queue of other work.
+  asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
     if (self->closed_) return;
     self->closed_ = true;
     std::error_code ignored;

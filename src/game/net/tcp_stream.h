@@ -55,7 +55,8 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   void Start(Callbacks callbacks);
   // Queues one whole frame. Any thread.
   void Send(SharedBytes bytes);
-  // Closes the socket; pending writes are dropped. Any thread; later calls do nothing.
+  // Closes the socket; pending writes are dropped. Any thread (on the stream's strand it closes
+  // at once, otherwise soon after); later calls do nothing.
   void Close();
   // Closes at once; only while no worker runs (after the workers were stopped).
   void CloseNow();

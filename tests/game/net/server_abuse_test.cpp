@@ -43,7 +43,7 @@ TEST(ServerAbuse, SilentConnectionsLoseTheirSlotsAfterTheWelcomeTimeout) {
                                      std::to_string(silent.back().localPort()), 5s));
   RawTcp refused = RawTcp::Connect(*port);
   EXPECT_TRUE(refused.ClosedByPeer());
-  EXPECT_EQ(server.Count("failed to connect: Server full!"), 1);
+  EXPECT_TRUE(server.WaitForLine("failed to connect: Server full!", 5s));
 
   // 10 s after the welcome each silent one is dropped, with one line naming it; the player who
   // answered keeps the slot.

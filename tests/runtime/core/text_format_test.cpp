@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 
 #include "runtime/core/text_format.h"
 
@@ -39,7 +40,7 @@ TEST(TextFormat, ParsesFloats) {
       {"1.5x", std::nullopt}, {"1,5", std::nullopt},
       // Beyond float range has no value (never infinity); too small is zero.
       {"1e39", std::nullopt}, {"-1e39", std::nullopt}, {"1e400", std::nullopt},
-      {"3.4028235e38", 3.4028235e38f}, {"1e-400", 0.f}, {"-1e-400", -0.f}, {"0.00001e-320", 0.f},
+      {"3.4028235e38", 3.4028235e38f}, {"3.402825E+38", std::nullopt}, {"1e-400", 0.f}, {"-1e-400", -0.f}, {"0.00001e-320", 0.f},
       {"123e-99999999999999999999", 0.f}, {"nan", std::nullopt}, {"inf", std::nullopt},
       {"Infinity", std::nullopt}, {"1e39x", std::nullopt},
   };
@@ -49,6 +50,12 @@ TEST(TextFormat, ParsesFloats) {
     if (got) {
       EXPECT_FLOAT_EQ(*got, *c.v) << c.text;
     }
+  }
+  // What the game writes it reads back, the largest floats too.
+  for (float v : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}) {
+    auto back = ParseFloat(FormatFloat(v));
+    ASSERT_TRUE(back) << FormatFloat(v);
+    EXPECT_FLOAT_EQ(*back, v);
   }
   // A 10 MB line of digits is a number far out of range, not infinity.
   EXPECT_FALSE(ParseFloat(std::string(10'000'000, '7')).has_value());
