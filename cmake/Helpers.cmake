@@ -45,6 +45,22 @@ function(rh_test)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# A libFuzzer target (fuzz builds only, clang) that ctest runs briefly; the log's lines go with
+# stderr, so undefined behaviour must stop the run to be seen.
+#   rh_fuzz_target(NAME name LIBS ... LABELS ...)        source: name.cpp
+function(rh_fuzz_target)
+  cmake_parse_arguments(A "" "NAME" "LIBS;LABELS" ${ARGN})
+  add_executable(${A_NAME} ${A_NAME}.cpp)
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
+  target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+  rh_warnings(${A_NAME})
+  # A short run; -close_fd_mask=2 keeps the log's error lines off the output.
+  add_test(NAME ${A_NAME} COMMAND ${A_NAME} -runs=20000 -max_total_time=60 -close_fd_mask=2)
+  set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 120
+    ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+endfunction()
+
 # Adds a subdirectory only once somebody has put a CMakeLists.txt there.
 function(rh_optional_subdirs)
   foreach(d ${ARGN})

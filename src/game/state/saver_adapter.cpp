@@ -40,11 +40,7 @@ std::string Dump(const SaverAdapter::Value& v) {
 }
 
 // A stored value as a warning shows it: its JSON text, cut short.
-std::string Shown(const SaverAdapter::Value& v) {
-  std::string text = Dump(v);
-  if (text.size() <= 200) return text;
-  return text.substr(0, 200) + "...";
-}
+std::string Shown(const SaverAdapter::Value& v) { return text::Cut(Dump(v)); }
 
 }  // namespace
 

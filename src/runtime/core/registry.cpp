@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/game_object.h"
+#include "runtime/core/text_format.h"
 
 namespace rh {
 
@@ -18,6 +19,10 @@ RegistryState& R() {
 }  // namespace
 
 namespace detail {
+std::string Shown(const nlohmann::json& v) {
+  return text::Cut(v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 bool ReadFloats(const nlohmann::json& v, float* out, int n) {
   if (!v.is_array() || static_cast<int>(v.size()) != n) return false;
   for (int i = 0; i < n; ++i)
@@ -58,8 +63,10 @@ bool FieldCodec<Quat>::Read(const nlohmann::json& v, Quat& out, FieldContext&) {
 Component* FindComponentByTypeName(GameObject* go, const std::string& typeName) {
   const ComponentType* t = ComponentRegistry::Find(typeName);
   if (!t) return nullptr;
-  for (auto& c : go->components())
-    if (std::type_index(typeid(*c)) == t->type) return c.get();
+  for (auto& c : go->components()) {
+    const Component& component = *c;
+    if (std::type_index(typeid(component)) == t->type) return c.get();
+  }
   return nullptr;
 }
 

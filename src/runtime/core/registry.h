@@ -58,6 +58,9 @@ template <class F, class = void>
 struct FieldCodec;
 
 namespace detail {
+// A value as a warning quotes it: its JSON text, cut to 200 characters.
+std::string Shown(const nlohmann::json& v);
+
 // Reads exactly n numbers, each finite within float range; false (out untouched) otherwise.
 bool ReadFloats(const nlohmann::json& v, float* out, int n);
 
@@ -204,11 +207,11 @@ struct FieldCodec<Ref<T>> {
     ctx.Defer([target, ref, c] {
       GameObject* go = c->ResolveObject(ref);
       if (!go) {
-        c->Warn("reference " + ref.dump() + " names no object");
+        c->Warn("reference " + detail::Shown(ref) + " names no object");
         return;
       }
       T* found = Pick(go, RefTypeSuffix(ref));
-      if (!found) c->Warn("reference " + ref.dump() + " names no matching component");
+      if (!found) c->Warn("reference " + detail::Shown(ref) + " names no matching component");
       *target = found;
     });
     return true;

@@ -204,7 +204,8 @@ class FileBuilder : public FieldContext {
             Warn(text::Quote(type) + " has no field " + text::Quote(it.key()));
             continue;
           }
-          if (!info->read(*c, it.value(), *this)) Warn("bad value " + it.value().dump(-1).substr(0, 80) + ", keeping the default");
+          if (!info->read(*c, it.value(), *this))
+            Warn("bad value " + detail::Shown(it.value()) + ", keeping the default");
         }
       }
     }

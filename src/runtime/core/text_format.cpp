@@ -16,6 +16,12 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+std::string Cut(std::string_view s, size_t max) {
+  std::string out(s.substr(0, max));
+  if (s.size() > max) out += "...";
+  return out;
+}
+
 std::string Quote(std::string_view s, size_t max) {
   std::string out = "\"";
   out += s.substr(0, max);

@@ -32,8 +32,9 @@ int Truncate(float v);
 
 std::string_view Trim(std::string_view s);
 
-// Input text as log lines show it: in double quotes, cut to `max` characters with "..." after,
-// so a huge key or line from a file never floods the log.
+// Input text as log lines show it: cut to `max` characters with "..." after, so a huge key or
+// line from a file never floods the log. Quote also puts it in double quotes.
+std::string Cut(std::string_view s, size_t max = 200);
 std::string Quote(std::string_view s, size_t max = 200);
 
 }  // namespace rh::text

@@ -56,3 +56,27 @@ TEST(MeshFiles, RoundTripAndDamagedFilesAreRefused) {
   EXPECT_EQ(gb->At(1, 2), 5);
   EXPECT_FALSE(HeightGrid::Parse(g.Serialize().substr(0, 20), "t.height"));
 }
+
+TEST(Files, JsonDepthCountsArraysAndObjectsOutsideStrings) {
+  auto nested = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+  struct Case {
+    std::string text;
+    bool within;
+  } cases[] = {
+      {nested(256), true},
+      {nested(257), false},
+      {"{\"a\": " + nested(255) + "}", true},
+      {"{\"a\": " + nested(256) + "}", false},
+      {"[\"" + std::string(1000, '[') + "\"]", true},       // brackets in a string do not count
+      {"[\"\\\"" + std::string(1000, '{') + "\"]", true},   // nor after an escaped quote
+      {std::string(300, ']') + nested(256), true},          // stray closers do not go below zero
+      {"", true},
+  };
+  for (auto& c : cases) EXPECT_EQ(files::JsonDepthWithin(c.text), c.within) << c.text.substr(0, 40);
+  std::string dir = TempDir();
+  std::string f = files::Join(dir, "deep.json");
+  ASSERT_TRUE(files::WriteAtomic(f, nested(100000)));
+  files::JsonFileError why;
+  EXPECT_FALSE(files::ReadJson(f, &why));
+  EXPECT_EQ(why, files::JsonFileError::TooDeep);
+}
