@@ -113,12 +113,8 @@ void QueueDispatch(const ServerRun& run, int32_t slot, uint64_t connection,
       });
 }
 
-std::atomic<int64_t> gWelcomeTimeoutMs{10'000};
-
-std::string WelcomeTimeoutText(int64_t ms) {
-  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-  return std::to_string(ms) + " ms";
-}
+// How long a new connection may take to answer the welcome before its slot is freed.
+constexpr int kWelcomeTimeoutSeconds = 10;
 
 // Worker thread. The slot is freed at once; the player record goes, and the others hear of it,
 // on the main thread, after every message the connection sent before. `why` (when given) is the
@@ -280,9 +276,8 @@ void TCPConnectCallback(ServerRun* run, tcp::socket socket) {
     std::lock_guard lock(run->mutex);
     if (run->links[slot].connection == connection) run->links[slot].welcomeTimer = timer;
   }
-  const int64_t timeoutMs = gWelcomeTimeoutMs.load();
-  timer->expires_after(std::chrono::milliseconds(timeoutMs));
-  timer->async_wait([run, slot, connection, timeoutMs](const std::error_code& ec) {
+  timer->expires_after(std::chrono::seconds(kWelcomeTimeoutSeconds));
+  timer->async_wait([run, slot, connection](const std::error_code& ec) {
     if (ec) return;
     {
       std::lock_guard lock(run->mutex);
@@ -290,7 +285,8 @@ void TCPConnectCallback(ServerRun* run, tcp::socket socket) {
       if (link.connection != connection || link.welcomed) return;
     }
     DisconnectSlot(run, slot, connection,
-                   "did not answer the welcome within " + WelcomeTimeoutText(timeoutMs));
+                   "did not answer the welcome within " +
+                       std::to_string(kWelcomeTimeoutSeconds) + " s");
   });
 
   TcpStream::Callbacks callbacks;
@@ -491,10 +487,6 @@ void Server::InitializeServerData() {
 void Server::Stop() {
   Log::Info("Server stop!");
   ShutdownRun();
-}
-
-void Server::SetWelcomeTimeout(std::chrono::milliseconds timeout) {
-  gWelcomeTimeoutMs.store(std::max<int64_t>(1, timeout.count()));
 }
 
 bool Server::IsRunning() { return gRun != nullptr; }

@@ -13,7 +13,6 @@
 //
 // Slot states: Free (no connection) -> Connected (welcome sent) -> Registered (UDP endpoint
 // known) and In game (player record made), in either order -> Free again on disconnect.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,8 +67,7 @@ class Server {
   // A connection that has not answered the welcome within the welcome timeout (10 s) is closed
   // and its slot freed; one whose send queue passes TcpStream's bounds is closed too.
   static bool Start(std::string serverName, int32_t maxPlayers, int32_t port, int32_t tickRate);
-  // Tests: the welcome timeout for connections accepted from now on.
-  static void SetWelcomeTimeout(std::chrono::milliseconds timeout);
+
   // Logs "Server stop!", closes the listeners and every connection of the run and frees every
   // slot. Main thread.
   static void Stop();

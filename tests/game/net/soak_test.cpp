@@ -273,6 +273,9 @@ TEST(NetSoak, ThirtyTwoClientsWithChurnKeepEveryRelayAndTheSlotTable) {
   EXPECT_EQ(server.Count(" connected Successfully and is now player "), totalJoins);
   EXPECT_EQ(server.Count(" has disconnected."), totalJoins);
   EXPECT_EQ(server.Count("Server full!"), 0);
+  // Players who answer and read are never taken for silent or stalled peers.
+  EXPECT_EQ(server.Count("did not answer the welcome"), 0);
+  EXPECT_EQ(server.Count("is sent more than it reads"), 0);
   EXPECT_EQ(server.Count("Could not read value"), 0);
 
   EXPECT_EQ(server.StopWith(SIGTERM, std::chrono::seconds(30)), 0);
