@@ -44,8 +44,9 @@ void ReadValues() {
   for (size_t k = 0; k < fields.size(); ++k) {
     std::optional<int16_t> v = k < lines.size() ? text::ParseInt16(lines[k]) : std::nullopt;
     if (!v) {
-      Log::Warning(Path() + " line " + std::to_string(k + 1) + ": \"" + (k < lines.size() ? lines[k] : "") +
-                   "\" is not a whole number; using " + std::to_string(kDefaults[k]));
+      Log::Warning(Path() + " line " + std::to_string(k + 1) + ": " +
+                   text::Quote(k < lines.size() ? lines[k] : "") + " is not a whole number; using " +
+                   std::to_string(kDefaults[k]));
       *fields[k] = kDefaults[k];
       continue;
     }
