@@ -161,7 +161,9 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
     it->button = e["button"].is_string() ? GamepadButtonFromName(e["button"].get<std::string>())
                                          : GamepadButton::Count;
     if (it->button == GamepadButton::Count)
-      return (*err = "unknown gamepad button " + text::Quote(e["button"].dump()), false);
+      return (*err = "unknown gamepad button " +
+                      (e["button"].is_string() ? text::Quote(e["button"].get<std::string>()) : e["button"].dump()),
+                    false);
     return it->kind == Kind::Button || ReadDown(e, it, err);
   }
   if (e.contains("axis")) {
@@ -169,7 +171,9 @@ bool ParseItem(const nlohmann::json& e, Item* it, std::string* err) {
     it->axis = e["axis"].is_string() ? GamepadAxisFromName(e["axis"].get<std::string>())
                                      : GamepadAxis::Count;
     if (it->axis == GamepadAxis::Count)
-      return (*err = "unknown gamepad axis " + text::Quote(e["axis"].dump()), false);
+      return (*err = "unknown gamepad axis " +
+                      (e["axis"].is_string() ? text::Quote(e["axis"].get<std::string>()) : e["axis"].dump()),
+                    false);
     if (!e.contains("value") || !e["value"].is_number())
       return (*err = "\"axis\" needs a \"value\" from -1 to 1", false);
     it->value.x = std::clamp(e["value"].get<float>(), -1.0f, 1.0f);
