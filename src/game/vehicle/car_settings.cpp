@@ -225,7 +225,10 @@ bool ReadCarSettings(const json& doc, const std::string& where, car_settings& c)
   if (const json* d = r.Object("wheelDefaults")) ReadWheel(*d, where + ".wheelDefaults", base);
   if (const json* ws = r.Array("wheels")) {
     std::vector<wheel_settings> wheels;
-    for (size_t i = 0; i < ws->size(); ++i) {
+    if (ws->size() > kMaxWheels)
+      Log::Warning(where + ".wheels: " + std::to_string(ws->size()) + " wheels; a car has at most " +
+                   std::to_string(kMaxWheels) + ", the first " + std::to_string(kMaxWheels) + " are used");
+    for (size_t i = 0; i < ws->size() && wheels.size() < kMaxWheels; ++i) {
       std::string at = where + ".wheels[" + std::to_string(i) + "]";
       if (!(*ws)[i].is_object()) {
         Log::Warning(at + ": a wheel is an object; skipped");

@@ -22,6 +22,7 @@
 //                "sidewaysFriction": {...}}, ...],
 //    "camera": {"distanceManual": 6, "distanceAuto": 7, "camcar4": [x, y, z] (cab eye),
 //               "camcar5": [...], "camcar6": [...]}}
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@
 #include "runtime/core/math.h"
 
 namespace rh::game {
+
+// Wheels a car file may give (more are left out with a warning).
+inline constexpr size_t kMaxWheels = 16;
 
 struct friction_curve {
   float extremumSlip = 0.4f, extremumValue = 1.0f;

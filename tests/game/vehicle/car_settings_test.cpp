@@ -47,6 +47,16 @@ TEST(CarSettings, WrongKindsAreReportedAndKeepTheBuiltInValue) {
   EXPECT_FALSE(ReadCarSettings(nlohmann::json::array(), "x", c));
 }
 
+TEST(CarSettings, AtMostSixteenWheelsAreTaken) {
+  LogCapture log;
+  car_settings c = DefaultCarSettings();
+  nlohmann::json doc = {{"wheels", nlohmann::json::array()}};
+  for (int i = 0; i < 20000; ++i) doc["wheels"].push_back({{"name", "w" + std::to_string(i)}});
+  ASSERT_TRUE(ReadCarSettings(doc, "many.json", c));
+  EXPECT_EQ(c.wheels.size(), kMaxWheels);
+  EXPECT_TRUE(log.Contains("many.json.wheels: 20000 wheels; a car has at most 16, the first 16 are used"));
+}
+
 TEST(CarSettings, MissingOrBrokenFileGivesADefaultCar) {
   LogCapture log;
   car_settings c = LoadCarFile("/nonexistent/car9.json");
