@@ -155,12 +155,20 @@ Discovery::Discovery() = default;
 Discovery::~Discovery() { Stop(); }
 
 void Discovery::Stop() {
-  if (search_) asio::post(search_->io, [s = search_] {
-      std::error_code ignored;
-      s->stopper.cancel();
-      s->udpClientForFind.close(ignored);
-    });
-  if (listener_.joinable()) listener_.join();
+  if (search_) {
+    // The listener ends its search; the handler holds no share of the search, so one that never
+    // runs (the listener already done) cannot keep the search and its context alive.
+    Search* s = search_.get();
+    if (listener_.joinable()) asio::post(s->io, [s] {
+        std::error_code ignored;
+        s->stopper.cancel();
+        s->udpClientForFind.close(ignored);
+      });
+    if (listener_.joinable()) listener_.join();
+    std::error_code ignored;
+    s->stopper.cancel();
+    s->udpClientForFind.close(ignored);
+  }
   search_.reset();
   listening_ = false;
 }
