@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "bench_window.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
@@ -104,26 +105,4 @@ BENCHMARK(BM_CarsScene)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  rh::Log::SetQuiet(true);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "bench_render_frame needs a display: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  gWindow = SDL_CreateWindow("render_frame", 0, 0, 1280, 720, SDL_WINDOW_OPENGL);
-  SDL_GLContext ctx = gWindow ? SDL_GL_CreateContext(gWindow) : nullptr;
-  if (!ctx) {
-    std::fprintf(stderr, "bench_render_frame: no GL 3.3 context: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_GL_SetSwapInterval(0);
-  rh::Screen::SetSize(1280, 720);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return rh::bench::RunInWindow("bench_render_frame", &gWindow, argc, argv); }

@@ -136,7 +136,7 @@ bool Hits(const Vec3& o, const Vec3& d, const Vec3& a, const Vec3& b, const Vec3
 
 TEST(CarMeshes, TheCabViewKeepsFourFifthsOfTheRoadAheadInSight) {
   // The lower half of a 1280 x 720 view with a 60-degree vertical field of view from the
-  // driver's eye, looking straight ahead: the part of the picture where the road is.
+  // driver's eye, looking straight ahead: the share of the picture where the road is.
   const float tanV = std::tan(30 * kDeg2Rad), tanH = tanV * 1280 / 720;
   for (const CarLook& look : Cars()) {
     const CarMeshes car = BuildCarMeshes(look);

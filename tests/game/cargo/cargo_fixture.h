@@ -36,7 +36,7 @@
 
 namespace rh::game::testing {
 
-struct WindowSpec {
+struct BayWindow {
   int32_t ntown, npunkt, nokno;
   Vec3 pos;
 };
@@ -68,14 +68,14 @@ class CargoTest : public ::testing::Test {
 
   // The town's windows (three points by default) and everything around them; frames run once
   // so that every first frame has been.
-  void Build(const std::vector<WindowSpec>& spec = {{0, 1, 1, {0, 0, 0}},
+  void Build(const std::vector<BayWindow>& bays = {{0, 1, 1, {0, 0, 0}},
                                                     {0, 1, 2, {10, 0, 0}},
                                                     {1, 2, 1, {300, 0, 400}},
                                                     {2, 3, 1, {-600, 0, 800}}}) {
     // Road nodes under the windows, linked both ways in a chain.
-    for (size_t i = 0; i < spec.size(); ++i) {
+    for (size_t i = 0; i < bays.size(); ++i) {
       GameObject* n = GameObject::Create("node_" + std::to_string(i));
-      n->transform().SetPosition(spec[i].pos + Vec3(0, 0, -5));
+      n->transform().SetPosition(bays[i].pos + Vec3(0, 0, -5));
       nodes.push_back(n->AddComponent<minimap_checkpoints>());
     }
     for (size_t i = 0; i + 1 < nodes.size(); ++i) {
@@ -95,7 +95,7 @@ class CargoTest : public ::testing::Test {
     // comes before the windows'.
     GameObject* root = GameObject::Create("Sklads");
     root->SetActive(false);
-    for (const WindowSpec& w : spec) {
+    for (const BayWindow& w : bays) {
       std::string point = "punkt_" + std::to_string(w.npunkt);
       Transform* p = root->transform().Find(point);
       if (!p) {
