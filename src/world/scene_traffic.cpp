@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,19 @@ namespace {
 constexpr float kSpacing = 5;          // between lane waypoints
 constexpr float kExitOffset = 9;       // a movement's exit waypoint into the next lane
 constexpr float kStopBack = 4;         // the stop waypoint before the stop line
-constexpr float kGateAhead = 0.5f;     // a movement's gate waypoint past the stop line
+// A movement's gate waypoint before the stop line: a car held there stops about 2 m short of it,
+// so the longest van stands with its nose at the line, clear of the paths across the junction.
+constexpr float kGateBack = 1.7f;
 constexpr float kSecondGate = 1.0f;    // a left turn's second gate past the first
 constexpr float kRightOutward = 0.6f;  // right-turn waypoints away from it
+constexpr float kLeftOutward = 0.8f;   // left-turn waypoints, in the middle of the curve
+constexpr float kPi = 3.14159265f;
 constexpr float kApproachLeg = 45;     // the last leg before the stop waypoint: cars on it count
 constexpr float kSpawnClear = 30;      // spawn waypoints this far from either lane end
+// The fastest a traffic car drives: seeing a standing car at 2.5 speed units per metre of gap
+// ahead, it brakes fully from a third of its speed in metres, and the tyres give some 7.5 m/s²;
+// from the road between the towns' 90 it would run into it.
+constexpr float kTopSpeed = 70;
 constexpr float kApproachSpeed = 25;   // towards a stop waypoint (held by lights and rules)
 constexpr float kStraightSpeed = 30;   // through a junction
 constexpr float kLeftSpeed = 18;
@@ -128,7 +137,7 @@ void LayLanes(const RoadNetwork& net, Layout& l) {
       w.pos = At(lane.points, acc, s, &dir) + Vec3(0, kWaypointLift, 0);
       w.yaw = YawOf(dir);
       const float r = RadiusAt(lane.points, acc, s);
-      w.maxspeed = std::min(lane.speedLimit, std::floor(4.1f * std::sqrt(kLateral * r)));
+      w.maxspeed = std::min({lane.speedLimit, kTopSpeed, std::floor(4.1f * std::sqrt(kLateral * r))});
       if (s >= kSpawnClear && s <= len - kSpawnClear && r > 150) w.tag = (spawn++ % 2 == 0) ? "Point1" : "Point2";
       list.push_back(AddPoint(l, std::move(w)));
     }
@@ -143,9 +152,36 @@ void LayLanes(const RoadNetwork& net, Layout& l) {
   }
 }
 
+Vec3 ArrivalHeading(const Lane& lane) {
+  const Vec3& a = lane.points[lane.points.size() - 2];
+  const Vec3& b = lane.points.back();
+  return Normalized(Vec3(b.x - a.x, 0, b.z - a.z));
+}
+
+// The lanes that give way where they end: at a junction without lights the through road has
+// priority (the two opposite arms of a T junction, the east-west road of a crossing).
+std::set<int> GiveWayLanes(const RoadNetwork& net) {
+  std::set<int> out;
+  for (const Junction& j : net.junctions) {
+    if (j.trafficLight || j.incoming.size() < 3) continue;
+    for (int laneId : j.incoming) {
+      const Vec3 h = ArrivalHeading(net.lanes[static_cast<size_t>(laneId)]);
+      bool major = std::fabs(h.x) > std::fabs(h.z);
+      if (j.incoming.size() == 3) {
+        major = false;
+        for (int other : j.incoming)
+          if (glm::dot(ArrivalHeading(net.lanes[static_cast<size_t>(other)]), -h) > 0.7f) major = true;
+      }
+      if (!major) out.insert(laneId);
+    }
+  }
+  return out;
+}
+
 // Interior waypoints of a movement's path (turns pushed a little to the outside of the curve,
 // as the driver cuts corners), then its exit waypoint on the next lane.
 void LayMovements(const RoadNetwork& net, Layout& l) {
+  const std::set<int> giveWay = GiveWayLanes(net);
   for (const Lane& lane : net.lanes) {
     for (const LaneLink& link : lane.next) {
       if (link.turn == Turn::Back || link.path.size() < 2) continue;
@@ -156,40 +192,53 @@ void LayMovements(const RoadNetwork& net, Layout& l) {
       std::vector<float> acc;
       const float len = Length(link.path, &acc);
       const std::vector<float> fractions = link.turn == Turn::Straight ? std::vector<float>{0.5f}
-                                           : link.turn == Turn::Left   ? std::vector<float>{0.3f, 0.7f}
+                                           : link.turn == Turn::Left   ? std::vector<float>{0.3f, 0.7f, 1.0f}
                                                                        : std::vector<float>{0.5f};
       const Vec3 a = Normalized(link.path[1] - link.path[0]), b = Normalized(link.path.back() - link.path[link.path.size() - 2]);
       const std::string base = "L" + std::to_string(lane.id) + "_" + TurnLetter(link.turn) + std::to_string(link.lane) + "_";
       const float speed = link.turn == Turn::Straight ? kStraightSpeed : link.turn == Turn::Left ? kLeftSpeed : kRightSpeed;
+      // Straight on where nothing holds it (lights hold the stop waypoint, the through road of a
+      // junction without lights has priority) a car drives from its stop waypoint to the exit in
+      // one line: the rules that watch it see it heading for the stop waypoint or the exit all
+      // the way through the crossing.
+      const bool crossing = lane.to >= 0 && net.junctions[static_cast<size_t>(lane.to)].incoming.size() >= 3;
+      const bool free = link.turn == Turn::Straight && crossing && !giveWay.count(lane.id);
       // The gate at the stop line, where the junction rules hold the movement: a car waiting
       // for it stands before the crossing.
-      Waypoint gate;
-      gate.name = base + "0";
-      gate.pos = link.path[0] + a * kGateAhead + Vec3(0, kWaypointLift, 0);
-      gate.yaw = YawOf(a);
-      gate.maxspeed = speed;
-      m.points.push_back(AddPoint(l, std::move(gate)));
-      if (link.turn == Turn::Left) {
-        Waypoint second = l.points[static_cast<size_t>(m.points[0])];
-        second.name = base + "1";
-        second.pos += a * kSecondGate;
-        m.points.push_back(AddPoint(l, std::move(second)));
-        m.gates = 2;
-      }
-      for (size_t k = 0; k < fractions.size(); ++k) {
-        Vec3 dir;
-        Waypoint w;
-        w.name = base + std::to_string(k + static_cast<size_t>(m.gates));
-        Vec3 p = At(link.path, acc, fractions[k] * len, &dir);
-        if (link.turn != Turn::Straight) {
-          // Right turns a little outward: the driver cuts the corner towards the kerb.
-          Vec3 out = Normalized(a - b);
-          if (link.turn == Turn::Right) p += out * kRightOutward;
+      if (!free) {
+        Waypoint gate;
+        gate.name = base + "0";
+        gate.pos = link.path[0] - a * kGateBack + Vec3(0, kWaypointLift, 0);
+        gate.yaw = YawOf(a);
+        gate.maxspeed = speed;
+        m.points.push_back(AddPoint(l, std::move(gate)));
+        if (link.turn == Turn::Left) {
+          Waypoint second = l.points[static_cast<size_t>(m.points[0])];
+          second.name = base + "1";
+          second.pos += a * kSecondGate;
+          m.points.push_back(AddPoint(l, std::move(second)));
+          m.gates = 2;
         }
-        w.pos = p + Vec3(0, kWaypointLift, 0);
-        w.yaw = YawOf(dir);
-        w.maxspeed = speed;
-        m.points.push_back(AddPoint(l, std::move(w)));
+        for (size_t k = 0; k < fractions.size(); ++k) {
+          Vec3 dir;
+          Waypoint w;
+          w.name = base + std::to_string(k + static_cast<size_t>(m.gates));
+          Vec3 p = At(link.path, acc, fractions[k] * len, &dir);
+          if (link.turn != Turn::Straight) {
+            // Right turns a little outward: the driver cuts the corner towards the kerb.
+            Vec3 out = Normalized(a - b);
+            if (link.turn == Turn::Right) p += out * kRightOutward;
+            // Left turns too, most at the middle of the curve: a car cutting it passes the
+            // oncoming lane's stop line.
+            if (link.turn == Turn::Left) p += out * (kLeftOutward * std::sin(fractions[k] * kPi));
+          }
+          w.pos = p + Vec3(0, kWaypointLift, 0);
+          w.yaw = YawOf(dir);
+          w.maxspeed = speed;
+          m.points.push_back(AddPoint(l, std::move(w)));
+        }
+      } else {
+        m.gates = 0;
       }
       const Lane& next = net.lanes[static_cast<size_t>(link.lane)];
       std::vector<float> nacc;
@@ -204,9 +253,11 @@ void LayMovements(const RoadNetwork& net, Layout& l) {
       // Links: stop -> path -> exit by the movement's own turn, then straight on into the lane.
       const int turnLink = LinkOf(link.turn);
       int prev = l.laneWaypoints[lane.id].back();
-      l.points[static_cast<size_t>(prev)].link[turnLink] = m.points.front();
-      for (size_t k = 0; k + 1 < m.points.size(); ++k) l.points[static_cast<size_t>(m.points[k])].link[turnLink] = m.points[k + 1];
-      l.points[static_cast<size_t>(m.points.back())].link[turnLink] = m.exit;
+      for (int p : m.points) {
+        l.points[static_cast<size_t>(prev)].link[turnLink] = p;
+        prev = p;
+      }
+      l.points[static_cast<size_t>(prev)].link[turnLink] = m.exit;
       l.points[static_cast<size_t>(m.exit)].link[turnLink] = l.laneWaypoints[next.id].front();
       l.movements.push_back(std::move(m));
     }
@@ -277,14 +328,19 @@ void AddRule(Layout& l, int movement, ojson rule, int gate = 0) {
   l.points[static_cast<size_t>(l.movements[static_cast<size_t>(movement)].points[static_cast<size_t>(gate)])].rules.push_back(std::move(rule));
 }
 
-// The two opposite left turns meet in the middle of the junction: the one from the lower lane
-// goes first, at their second gates. It waits only for the other one under way; the other waits
-// also while it is at its second gate.
-void OppositeLefts(Layout& l, const Approach& a, const Approach* opp) {
-  if (!opp || a.movement[0] < 0 || opp->movement[0] < 0) return;
-  const bool first = a.lane < opp->lane;
-  const std::vector<int> other = first ? Moving(l, opp->movement[0]) : PastFirstGate(l, opp->movement[0]);
-  AddRule(l, a.movement[0], Component("bot_ifzanyat", {{"ifzanyatstop", RefList(l, other)}}), 1);
+// The second gate of a left turn, just short of the stop line. The two opposite left turns meet
+// in the middle of the junction: the one from the lower lane goes first. It waits only for the
+// other one under way; the other waits also while it is at its second gate. On the through road
+// of a junction without lights the left turn waits here too while the oncoming right turn, which
+// goes into the same lane, is on its way round the corner (the rule at the first gate sees it
+// only at the oncoming stop waypoint and at its exit).
+void SecondGate(Layout& l, const Approach& a, const Approach* opp, bool giveWayToRight) {
+  if (!opp || a.movement[0] < 0) return;
+  std::vector<int> list;
+  if (opp->movement[0] >= 0) list = a.lane < opp->lane ? Moving(l, opp->movement[0]) : PastFirstGate(l, opp->movement[0]);
+  if (giveWayToRight)
+    for (int p : All(l, opp->movement[2])) list.push_back(p);
+  if (!list.empty()) AddRule(l, a.movement[0], Component("bot_ifzanyat", {{"ifzanyatstop", RefList(l, list)}}), 1);
 }
 
 // Junction rules: lights split the two axes by phase; within an axis a left turn gives way to
@@ -292,14 +348,14 @@ void OppositeLefts(Layout& l, const Approach& a, const Approach* opp) {
 // lights the through road has priority: its left turns give way to oncoming traffic, the side
 // road gives way to the through road (and to the player's car there).
 void LayJunctionRules(const RoadNetwork& net, Layout& l) {
+  const std::set<int> giveWay = GiveWayLanes(net);
   for (const Junction& j : net.junctions) {
     std::vector<Approach> ap;
     for (int laneId : j.incoming) {
       const Lane& lane = net.lanes[static_cast<size_t>(laneId)];
       Approach a;
       a.lane = laneId;
-      a.heading = Normalized(Vec3(lane.points.back().x - lane.points[lane.points.size() - 2].x, 0,
-                                  lane.points.back().z - lane.points[lane.points.size() - 2].z));
+      a.heading = ArrivalHeading(lane);
       for (size_t k = 0; k < l.movements.size(); ++k)
         if (l.movements[k].from == laneId) a.movement[LinkOf(l.movements[k].turn)] = static_cast<int>(k);
       ap.push_back(a);
@@ -311,16 +367,13 @@ void LayJunctionRules(const RoadNetwork& net, Layout& l) {
         if (glm::dot(a.heading, heading) > 0.7f) return &a;
       return nullptr;
     };
-    auto major = [&](const Approach& a) {
-      if (ap.size() == 3) return find(-a.heading) != nullptr;
-      return std::fabs(a.heading.x) > std::fabs(a.heading.z);
-    };
+    auto major = [&](const Approach& a) { return !giveWay.count(a.lane); };
     for (const Approach& a : ap) {
       const Approach* opp = find(-a.heading);
       const Approach* fromLeft = find(RightOf(a.heading));
       const Approach* fromRight = find(-RightOf(a.heading));
       const int L = a.movement[0], S = a.movement[1], R = a.movement[2];
-      OppositeLefts(l, a, opp);
+      SecondGate(l, a, opp, !j.trafficLight && major(a));
       if (j.trafficLight) {
         if (L >= 0 && opp) {
           const int turn = opp->movement[2] >= 0 ? l.movements[static_cast<size_t>(opp->movement[2])].points.front() : -1;
@@ -330,8 +383,10 @@ void LayJunctionRules(const RoadNetwork& net, Layout& l) {
                                                       {"vstr_turn", WpRef(l, turn)},
                                                       {"player_trigger", TriggerRef(l, opp)}}));
         }
+        // The right turn gives way to the oncoming left turn from the moment it passes its
+        // first gate (both go into the same lane).
         if (R >= 0 && opp && opp->movement[0] >= 0)
-          AddRule(l, R, Component("bot_ifzanyat", {{"ifzanyatstop", RefList(l, Moving(l, opp->movement[0]))}}));
+          AddRule(l, R, Component("bot_ifzanyat", {{"ifzanyatstop", RefList(l, PastFirstGate(l, opp->movement[0]))}}));
         continue;
       }
       if (major(a)) {
@@ -367,10 +422,12 @@ void LayJunctionRules(const RoadNetwork& net, Layout& l) {
         if (mv < 0) continue;
         std::vector<int> list = through;
         if (opp) {
-          const std::vector<int> cross = mv == L ? Moving(l, opp->movement[1]) : Moving(l, opp->movement[0]);
+          // The oncoming straight and right turn go before a left turn: it waits for them from
+          // their gates on; they wait only for a left turn under way.
+          const std::vector<int> cross = mv == L ? All(l, opp->movement[1]) : Moving(l, opp->movement[0]);
           list.insert(list.end(), cross.begin(), cross.end());
           if (mv == L)
-            for (int p : Moving(l, opp->movement[2])) list.push_back(p);
+            for (int p : All(l, opp->movement[2])) list.push_back(p);
         }
         AddRule(l, mv, Component("bot_turn_ustup_1x1", {{"ifzanyatstop", RefList(l, list)},
                                                         {"left_player_trigger", TriggerRef(l, fromLeft)},
@@ -548,13 +605,13 @@ ojson CarTemplate(int model, int paint) {
   root["components"].push_back(Component("BoxCollider", {{"center", J(Vec3(0, 0.3f + c.bodyHeight + c.cabinHeight * 0.5f, (c.cabinTo + c.cabinFrom) * 0.5f))},
                                                          {"size", J(Vec3(c.width * 0.9f, c.cabinHeight, cabLen))}}));
   root["components"].push_back(Component("realspeed", ojson::object()));
-  // Stopping from the town's 60 (14.6 m/s) behind a standing car at about 7 m/s² takes some
-  // 15 m after the first sighting; the rays reach 22 m. Pulling away at 2.5 m/s².
+  // Stopping from the top speed (17 m/s) behind a standing car at about 7.5 m/s² takes some
+  // 19 m; full braking starts 23 m short of it and the rays reach 26 m. Pulling away at 2.5 m/s².
   const float brk = 7.0f * c.mass * kWheelRadius / 4;
   const float mot = 2.5f * c.mass * kWheelRadius / (2 * 0.7f);
   root["components"].push_back(Component("bot_AI", {{"distFromPoint", 3.5},
                                                     {"heigh", 0.8},
-                                                    {"sensorLength", 22},
+                                                    {"sensorLength", 26},
                                                     {"frontSensorStartPoint", Round3(halfL + 0.3f)},
                                                     {"frontSensorSideDist", Round3(c.width * 0.5f)},
                                                     {"PovorL", "./PovorL"},

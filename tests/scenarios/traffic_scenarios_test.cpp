@@ -256,12 +256,26 @@ TEST(TrafficTown, TenMinutesAtHigh) {
   ExpectCountsMatchTargets(r);
 }
 
-// The player's car standing in its lane at the start: traffic comes up behind it and stops
-// short of it with its brake lamps lit, without touching it.
+// The player's car standing in its lane, handbrake on, on the road between the towns where it
+// comes down to the second town: traffic placed behind it on that lane comes up to it and stops short of it with its brake lamps lit,
+// without touching it.
 TEST(TrafficTown, StopsBehindTheStandingPlayerUntouched) {
   auto dir = Folder("traffic_behind_player");
   scenario::WriteFile(dir / "option.kvz", Options(2));
-  Outcome r = Play(dir, "--scene 2 --seconds 200 --seed 5 --telemetry-rate 5 --data-dir \"" + dir.string() + "\"");
+  const json roads = ReadJson("world/roads.json");
+  json longest;
+  for (const auto& l : roads["lanes"])
+    if (longest.is_null() || l["points"].size() > longest["points"].size()) longest = l;
+  ASSERT_FALSE(longest.is_null());
+  const auto& pts = longest["points"];
+  ASSERT_GT(pts.size(), 40u);
+  const size_t mid = pts.size() - 20;  // on the level, a little before the second town
+  const double pos[3] = {pts[mid][0].get<double>(), pts[mid][1].get<double>() + 0.8, pts[mid][2].get<double>()};
+  const double yaw = std::atan2(pts[mid + 1][0].get<double>() - pos[0], pts[mid + 1][2].get<double>() - pos[2]) * 180 / M_PI;
+  scenario::WriteFile(dir / "saveplayer.kvz", ProgressFile(pos, yaw));
+  scenario::WriteFile(dir / "input.json", R"({"events": [{"t": 0.1, "press": "Space"}]})");  // the handbrake on
+  Outcome r = Play(dir, "--scene 2 --seconds 200 --seed 5 --telemetry-rate 5 --input \"" + (dir / "input.json").string() +
+                            "\" --data-dir \"" + dir.string() + "\"");
   ASSERT_EQ(r.status, 0) << r.log;
   int behind = 0;
   for (const json* f : Samples(r)) {

@@ -150,11 +150,14 @@ double LengthTo(const std::vector<P2>& line, size_t end) {
   return s;
 }
 
+// Held waypoints slow; none faster than a traffic car stops from behind a standing car (the
+// road between the towns allows 90).
 TEST(TrafficWorld, WaypointsLinkOnAndHeldOnesAreSlow) {
   const Traffic& t = TheTraffic();
   ASSERT_GT(t.wps.size(), 1000u);
   std::set<std::string> held = t.lightHeld;
   for (const auto& [n, w] : t.wps) {
+    EXPECT_LE(w.maxspeed, 70) << n;
     int links = 0;
     for (const auto& next : w.next) {
       if (next.empty()) continue;

@@ -154,14 +154,16 @@ TEST_F(TrafficScene, SensorsSeeBodiesButNotBarriersOrTriggers) {
 // Behind a standing traffic car and behind each of the player's cars (the truck's body sits
 // high above the road).
 TEST_F(TrafficScene, KeepsItsLaneAndStopsBehindAStandingCarUntouched) {
-  struct Row { const char* standing; float halfLength; };
-  const Row rows[] = {{kModel, 2.25f}, {"car0", 2.4f}, {"car1", 2.15f}, {"car2", 2.25f}};
+  // The town's limit and the top speed of traffic on the road between the towns.
+  struct Row { const char* standing; float halfLength; float limit; };
+  const Row rows[] = {{kModel, 2.25f, 60}, {"car0", 2.4f, 60}, {"car1", 2.15f, 60}, {"car2", 2.25f, 60},
+                      {kModel, 2.25f, 70}, {"car0", 2.4f, 70}};
   for (const Row& r : rows) {
     Engine::ResetForTests();
     SetUp();
-    auto lane = Lane(5, 60);
+    auto lane = Lane(5, 60, 5, r.limit);
     bot_AI* ai = Car({0, 0.3f, 0}, lane[0]);
-    GameObject* standing = GameObject::Instantiate(Templates::Get(r.standing), {0, 0.3f, 160}, IdentityQuat());
+    GameObject* standing = GameObject::Instantiate(Templates::Get(r.standing), {0, 0.3f, 250}, IdentityQuat());
     auto* engine = ai->gameObject()->GetComponent<bot_engine>();
     auto* speed = ai->gameObject()->GetComponent<realspeed>();
     float worstX = 0, top = 0;
@@ -171,14 +173,14 @@ TEST_F(TrafficScene, KeepsItsLaneAndStopsBehindAStandingCarUntouched) {
       return true;
     });
     const float gap = standing->transform().position().z - ai->transform().position().z - r.halfLength - 2.25f;
-    EXPECT_GT(top, 50.0f) << r.standing << ": reached the lane's limit";
+    EXPECT_GT(top, r.limit - 10) << r.standing << " " << r.limit << ": reached the lane's limit";
     EXPECT_LT(worstX, 0.3f) << r.standing;
     EXPECT_EQ(speed->spe, 0) << r.standing;
     EXPECT_GT(gap, 0.3f) << r.standing << ": stopped clear of it";
     EXPECT_LT(gap, 4.0f) << r.standing;
     EXPECT_TRUE(Lit(engine->stopsign)) << r.standing << ": standing, brake lamps lit";
     EXPECT_FLOAT_EQ(engine->brktorq, engine->brk) << r.standing;
-    EXPECT_NEAR(standing->transform().position().z, 160, 0.05f) << r.standing << ": untouched";
+    EXPECT_NEAR(standing->transform().position().z, 250, 0.05f) << r.standing << ": untouched";
   }
 }
 
