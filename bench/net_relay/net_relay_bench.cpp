@@ -192,6 +192,7 @@ class Clients {
   void StartCounting() {
     running_ = true;
     counter_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), "bench-clients");
       epoll_event events[64];
       uint8_t buffer[2048];
       while (running_.load(std::memory_order_relaxed)) {
@@ -302,7 +303,10 @@ void BM_Relay(benchmark::State& state) {
     });
   };
   receive();
-  std::thread relay([&] { io.run(); });
+  std::thread relay([&] {
+    pthread_setname_np(pthread_self(), "bare-relay");
+    io.run();
+  });
   Clients bareClients(n);
   bareClients.UseDatagrams();
   bareClients.StartCounting();
