@@ -4,13 +4,16 @@
 // BM_Relay/N runs two relays side by side, a round of each in turn, with N clients each:
 //   bare    the limit: one Asio UDP socket on one thread that sends each datagram straight on to
 //           every other sender;
-//   server  the game's server: its worker threads, the main-thread queue (drained by the
+//   server  the game's server: its worker thread, the main-thread queue (drained by the
 //           benchmark thread, which otherwise waits for the clients' receipts), the position
 //           handler and the relay through the UDP strand.
-// CPU is counted on each relay's own threads only (the bare relay's thread; the server's workers
+// CPU is counted on each relay's own threads only (the bare relay's thread; the server's worker
 // and the benchmark thread while it drains the queue), not on the clients or the benchmark's
 // waiting. cpu_ns_per_relay is that CPU per relayed datagram received, cpu_ratio the server's over
-// the bare relay's in the same run, lost the relays that never arrived. Loopback only.
+// the bare relay's in the same run, lost the relays that never arrived. bare_system_share and
+// server_system_share are the kernel's part of the relay threads' CPU (sending and the loopback
+// delivery that runs inside the send), server_main_share the main thread's part of the server's.
+// Loopback only.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -37,6 +40,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +90,31 @@ double TasksCpu(const std::vector<int>& tids) {
   double s = 0;
   for (int t : tids) s += TaskCpu(t);
   return s;
+}
+// User and system CPU seconds of threads so far, as the kernel splits them (clock ticks).
+struct CpuSplit {
+  double user = 0, system = 0;
+};
+CpuSplit TasksSplit(const std::vector<int>& tids) {
+  CpuSplit split;
+  const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (int t : tids) {
+    std::ifstream f("/proc/self/task/" + std::to_string(t) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    const size_t name = line.rfind(')');
+    if (name == std::string::npos) continue;
+    std::istringstream fields(line.substr(name + 2));
+    std::string field;
+    // utime and stime are the 12th and 13th fields after the name.
+    for (int i = 0; i < 11 && fields >> field; ++i) {
+    }
+    double user = 0, system = 0;
+    fields >> user >> system;
+    split.user += user * tick;
+    split.system += system * tick;
+  }
+  return split;
 }
 
 sockaddr_in Loopback(uint16_t port) {
@@ -192,6 +221,7 @@ class Clients {
   void StartCounting() {
     running_ = true;
     counter_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), "bench-clients");
       epoll_event events[64];
       uint8_t buffer[2048];
       while (running_.load(std::memory_order_relaxed)) {
@@ -302,7 +332,12 @@ void BM_Relay(benchmark::State& state) {
     });
   };
   receive();
-  std::thread relay([&] { io.run(); });
+  std::atomic<int> relayTid{0};
+  std::thread relay([&] {
+    pthread_setname_np(pthread_self(), "bare-relay");
+    relayTid = static_cast<int>(gettid());
+    io.run();
+  });
   Clients bareClients(n);
   bareClients.UseDatagrams();
   bareClients.StartCounting();
@@ -349,16 +384,29 @@ void BM_Relay(benchmark::State& state) {
                           [&] { return TasksCpu(serverThreads) + mainCpu; }};
     bare.expected = bareClients.received();
     server.expected = serverClients.received();
+    // Each relay is idle while the other's round runs, so whole-run splits are the rounds' own.
+    const std::vector<int> bareThreads{relayTid.load()};
+    const CpuSplit bare0 = TasksSplit(bareThreads), server0 = TasksSplit(serverThreads);
     for (auto _ : state) {
       bare.Round();
       server.Round();
     }
+    const CpuSplit bare1 = TasksSplit(bareThreads), server1 = TasksSplit(serverThreads);
+    auto systemShare = [](const CpuSplit& from, const CpuSplit& to) {
+      const double user = to.user - from.user, system = to.system - from.system;
+      return user + system > 0 ? system / (user + system) : 0;
+    };
     auto perRelay = [](const RelayUnderTest& r) { return r.relays > 0 ? r.cpuUsed * 1e9 / static_cast<double>(r.relays) : 0; };
     state.counters["bare_relays_per_s"] = bare.wall > 0 ? static_cast<double>(bare.relays) / bare.wall : 0;
     state.counters["server_relays_per_s"] = server.wall > 0 ? static_cast<double>(server.relays) / server.wall : 0;
     state.counters["bare_cpu_ns_per_relay"] = perRelay(bare);
     state.counters["server_cpu_ns_per_relay"] = perRelay(server);
     state.counters["cpu_ratio"] = perRelay(bare) > 0 ? perRelay(server) / perRelay(bare) : 0;
+    // Where the CPU goes: the kernel's share on the relay threads (the server's workers; its
+    // main-thread share is server_main_share), which sendto, sendmmsg and loopback delivery are.
+    state.counters["bare_system_share"] = systemShare(bare0, bare1);
+    state.counters["server_system_share"] = systemShare(server0, server1);
+    state.counters["server_main_share"] = server.cpuUsed > 0 ? mainCpu / server.cpuUsed : 0;
     state.counters["lost"] = static_cast<double>(server.lost);
     state.counters["bare_lost"] = static_cast<double>(bare.lost);
     serverClients.StopCounting();

@@ -53,7 +53,7 @@ bool Client::ConnectedToServer(const std::string& adress, int32_t port) {
     return false;
   }
   if (isConnected()) Disconnect();
-  if (!workers_) workers_ = std::make_unique<IoWorkers>(1);
+  if (!workers_) workers_ = std::make_unique<IoWorkers>(1, "net-client");
   asio::io_context& io = workers_->context();
   uint64_t generation = 0;
   {

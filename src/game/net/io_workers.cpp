@@ -1,5 +1,7 @@
 #include "game/net/io_workers.h"
 
+#include <pthread.h>
+
 #include <exception>
 #include <string>
 
@@ -7,9 +9,10 @@
 
 namespace rh::game::Multiplayer {
 
-IoWorkers::IoWorkers(int threads) : guard_(asio::make_work_guard(io_)) {
+IoWorkers::IoWorkers(int threads, const char* name) : guard_(asio::make_work_guard(io_)) {
   for (int i = 0; i < threads; ++i) {
-    threads_.emplace_back([this] {
+    threads_.emplace_back([this, name] {
+      pthread_setname_np(pthread_self(), name);
       // A completion that throws must not end the worker: log it and go on.
       while (true) {
         try {

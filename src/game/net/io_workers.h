@@ -9,7 +9,8 @@ namespace rh::game::Multiplayer {
 
 class IoWorkers {
  public:
-  explicit IoWorkers(int threads);
+  // `name` (at most 15 bytes) is the threads' name in the system's tools (top -H, perf).
+  IoWorkers(int threads, const char* name);
   ~IoWorkers();
   IoWorkers(const IoWorkers&) = delete;
   IoWorkers& operator=(const IoWorkers&) = delete;

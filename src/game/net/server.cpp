@@ -11,6 +11,8 @@
 #include <malloc.h>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -29,8 +31,16 @@ namespace {
 using asio::ip::tcp;
 using asio::ip::udp;
 
-constexpr int kWorkerThreads = 2;
+constexpr int kWorkerThreads = 1;
 constexpr size_t kMaxDatagram = 65536;
+// Receiving: after the datagram that woke the UDP strand, up to kReceiveRounds calls of
+// recvmmsg take kReceiveBatch datagrams each before the strand lets its sends run.
+constexpr unsigned kReceiveBatch = 16;
+constexpr int kReceiveRounds = 4;
+// sendmmsg takes at most this many messages per call (the kernel's UIO_MAXIOV).
+constexpr size_t kSendBatch = 1024;
+// A queue that grew past this while busy gives its memory back once it is empty again.
+constexpr size_t kKeptQueueBytes = 1 << 20;
 
 template <typename Endpoint>
 std::string EndpointText(const Endpoint& endpoint) {
@@ -51,6 +61,37 @@ struct Link {
   std::shared_ptr<asio::steady_timer> welcomeTimer;
 };
 
+// Messages that one wake-up of the UDP strand received, in order, for the main thread.
+struct InboundBatch {
+  struct Message {
+    int32_t slot;
+    uint64_t connection;
+    size_t offset, size;  // in bytes
+  };
+  std::vector<uint8_t> bytes;
+  std::vector<Message> messages;
+};
+
+// Whole frames waiting to go out by UDP: each to one slot, or to every registered slot but one.
+struct Outbound {
+  struct Datagram {
+    int32_t toClient;      // 0: every registered slot but exceptClient
+    int32_t exceptClient;  // 0 excludes nobody
+    size_t offset, size;   // in bytes
+  };
+  std::vector<uint8_t> bytes;
+  std::vector<Datagram> datagrams;
+
+  void Clear() {
+    datagrams.clear();
+    bytes.clear();
+    if (bytes.capacity() > kKeptQueueBytes) {
+      bytes.shrink_to_fit();
+      datagrams.shrink_to_fit();
+    }
+  }
+};
+
 // Everything one Start() makes; Stop() tears it down whole, so nothing of an old run reaches a
 // new one.
 struct ServerRun {
@@ -62,14 +103,34 @@ struct ServerRun {
   int32_t port = 0;
 
   // Declared first so that it outlives every socket below.
-  IoWorkers workers{kWorkerThreads};
+  IoWorkers workers{kWorkerThreads, "net-server"};
   tcp::acceptor acceptor{asio::make_strand(workers.context())};
   asio::steady_timer acceptRetry{acceptor.get_executor()};
   udp::socket udpListener{asio::make_strand(workers.context())};
   std::array<uint8_t, kMaxDatagram> udpBuffer{};
   udp::endpoint udpSender;
-  // The UDP strand's own: one fan-out's message headers, kept between fan-outs.
-  std::vector<mmsghdr> fanOut;
+
+  // The UDP strand's own: the rest of a wake-up's datagrams (the buffers are touched only as far
+  // as datagrams fill them), and the batch of messages they make for the main thread.
+  std::unique_ptr<uint8_t[]> receiveBuffers{new uint8_t[kReceiveBatch * kMaxDatagram]};
+  std::array<udp::endpoint, kReceiveBatch> receiveFrom;
+  std::array<iovec, kReceiveBatch> receiveData{};
+  std::array<mmsghdr, kReceiveBatch> receiveHeaders{};
+  InboundBatch* inbound = nullptr;
+  // Batches are the run's, whether filling, queued for the main thread or idle.
+  std::mutex batchMutex;
+  std::vector<std::unique_ptr<InboundBatch>> batches;
+  std::vector<InboundBatch*> idleBatches;
+
+  // Datagrams on their way out, queued from any thread; one posted flush sends all of them.
+  std::mutex outMutex;
+  Outbound queued;
+  bool flushPosted = false;
+  // The UDP strand's own: the queue being sent, its message headers, the slots' endpoints.
+  Outbound sending;
+  std::vector<iovec> sendData;
+  std::vector<mmsghdr> sendHeaders;
+  std::vector<std::optional<udp::endpoint>> roster;
 
   std::mutex mutex;
   std::vector<Link> links;             // index = slot id; 0 unused
@@ -90,10 +151,13 @@ int32_t gTickRate = 0;
 bool ValidSlot(const ServerRun& run, int32_t id) { return id >= 1 && id <= run.maxPlayers; }
 
 // Runs a queued message on the main thread if its run and its connection are still there.
-void Dispatch(uint64_t generation, int32_t slot, uint64_t connection, const std::vector<uint8_t>& bytes) {
+void Dispatch(uint64_t generation, int32_t slot, uint64_t connection, std::span<const uint8_t> bytes) {
   if (!gRun || gRun->generation != generation) return;
   if (Server::ConnectionOf(slot) != connection) return;
-  Packet packet{std::span<const uint8_t>(bytes)};
+  // Handlers only read their packet and never dispatch: one buffer serves every message.
+  thread_local Packet packet;
+  packet.Reset();
+  packet.SetBytes(bytes);
   const int32_t id = packet.ReadInt();
   if (packet.failed()) {
     Log::Error(packet.error());
@@ -101,8 +165,16 @@ void Dispatch(uint64_t generation, int32_t slot, uint64_t connection, const std:
   }
   auto it = gPacketHandlers.find(id);
   if (it == gPacketHandlers.end()) return;
-  it->second(slot, packet);
-  if (packet.failed()) Log::Error(packet.error());
+  // A handler that throws costs its own message only, not the rest of a batch.
+  try {
+    it->second(slot, packet);
+    if (packet.failed()) Log::Error(packet.error());
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+  } catch (...) {
+    Log::Error("Unknown error in a main-thread action");
+  }
+  if (packet.Bytes().capacity() > kKeptQueueBytes) packet = Packet();
 }
 
 void QueueDispatch(const ServerRun& run, int32_t slot, uint64_t connection,
@@ -111,6 +183,52 @@ void QueueDispatch(const ServerRun& run, int32_t slot, uint64_t connection,
       [generation = run.generation, slot, connection, bytes = std::move(bytes)] {
         Dispatch(generation, slot, connection, bytes);
       });
+}
+
+// UDP strand: the batch the next received message goes into.
+InboundBatch& FillingBatch(ServerRun* run) {
+  if (!run->inbound) {
+    std::lock_guard lock(run->batchMutex);
+    if (run->idleBatches.empty()) {
+      run->batches.push_back(std::make_unique<InboundBatch>());
+      run->inbound = run->batches.back().get();
+    } else {
+      run->inbound = run->idleBatches.back();
+      run->idleBatches.pop_back();
+    }
+  }
+  return *run->inbound;
+}
+
+void QueueDatagramMessage(ServerRun* run, int32_t slot, uint64_t connection,
+                          std::span<const uint8_t> bytes) {
+  InboundBatch& batch = FillingBatch(run);
+  batch.messages.push_back({slot, connection, batch.bytes.size(), bytes.size()});
+  batch.bytes.insert(batch.bytes.end(), bytes.begin(), bytes.end());
+}
+
+// UDP strand: hands the wake-up's messages to the main thread as one action. The batch stays the
+// run's; the main thread gives it back once its messages have run.
+void PassInboundBatch(ServerRun* run) {
+  InboundBatch* batch = run->inbound;
+  if (!batch) return;
+  run->inbound = nullptr;
+  ThreadManager::ExecuteOnMainThread([generation = run->generation, batch] {
+    if (!gRun || gRun->generation != generation) return;  // gone with its run
+    for (const InboundBatch::Message& m : batch->messages) {
+      Dispatch(generation, m.slot, m.connection,
+               std::span<const uint8_t>(batch->bytes.data() + m.offset, m.size));
+    }
+    if (!gRun || gRun->generation != generation) return;  // a handler stopped the server
+    batch->messages.clear();
+    batch->bytes.clear();
+    if (batch->bytes.capacity() > kKeptQueueBytes) {
+      batch->bytes.shrink_to_fit();
+      batch->messages.shrink_to_fit();
+    }
+    std::lock_guard lock(gRun->batchMutex);
+    gRun->idleBatches.push_back(batch);
+  });
 }
 
 // How long a new connection may take to answer the welcome before its slot is freed.
@@ -147,36 +265,81 @@ void SendDatagram(ServerRun* run, const udp::endpoint& to, const std::vector<uin
   if (ec) Log::Error("Error sefing data to " + EndpointText(to) + "via UDP: " + ec.message());
 }
 
-// UDP strand: the same bytes to every target with as few system calls as the kernel allows
-// (sendmmsg); a target the kernel refuses is logged as SendDatagram does and the rest go on.
-void SendDatagrams(ServerRun* run, const std::vector<udp::endpoint>& targets,
-                   const std::vector<uint8_t>& bytes) {
-  iovec data{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-  auto& headers = run->fanOut;
-  headers.resize(targets.size());
-  for (size_t i = 0; i < targets.size(); ++i) {
-    msghdr& h = headers[i].msg_hdr;
-    h = msghdr{};
-    h.msg_name = const_cast<sockaddr*>(targets[i].data());
-    h.msg_namelen = static_cast<socklen_t>(targets[i].size());
-    h.msg_iov = &data;
-    h.msg_iovlen = 1;
-    headers[i].msg_len = 0;
-  }
+// UDP strand: sends the prepared message headers with as few system calls as the kernel allows.
+// A target the kernel refuses is logged as SendDatagram does and the rest go on.
+void SendPrepared(ServerRun* run) {
+  auto& headers = run->sendHeaders;
   const int fd = run->udpListener.native_handle();
   size_t next = 0;
   while (next < headers.size()) {
-    const unsigned batch = static_cast<unsigned>(std::min<size_t>(headers.size() - next, 1024));
-    const int sent = sendmmsg(fd, headers.data() + next, batch, MSG_NOSIGNAL);
+    const int sent = sendmmsg(fd, headers.data() + next, static_cast<unsigned>(headers.size() - next),
+                              MSG_NOSIGNAL);
     if (sent > 0) {
       next += static_cast<size_t>(sent);
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
     const std::error_code ec(sent < 0 ? errno : EIO, std::system_category());
-    Log::Error("Error sefing data to " + EndpointText(targets[next]) + "via UDP: " + ec.message());
+    udp::endpoint to;
+    std::memcpy(to.data(), headers[next].msg_hdr.msg_name, headers[next].msg_hdr.msg_namelen);
+    Log::Error("Error sefing data to " + EndpointText(to) + "via UDP: " + ec.message());
     ++next;  // that one is lost (a full buffer drops the datagram); the others still go
   }
+  headers.clear();
+}
+
+// UDP strand: everything queued so far, in order, each datagram to the endpoints its slots have
+// now, kSendBatch messages (of any number of fan-outs) per sendmmsg.
+void FlushOutbound(ServerRun* run) {
+  {
+    std::lock_guard lock(run->outMutex);
+    std::swap(run->queued, run->sending);
+    run->flushPosted = false;
+  }
+  Outbound& out = run->sending;
+  {
+    std::lock_guard lock(run->mutex);
+    run->roster.resize(run->links.size());
+    for (size_t i = 0; i < run->links.size(); ++i) run->roster[i] = run->links[i].endPoint;
+  }
+  auto& data = run->sendData;
+  auto& headers = run->sendHeaders;
+  data.resize(out.datagrams.size());
+  for (size_t d = 0; d < out.datagrams.size(); ++d) {
+    const Outbound::Datagram& datagram = out.datagrams[d];
+    data[d] = iovec{out.bytes.data() + datagram.offset, datagram.size};
+    auto add = [&](const udp::endpoint& to) {
+      mmsghdr h{};
+      h.msg_hdr.msg_name = const_cast<sockaddr*>(to.data());
+      h.msg_hdr.msg_namelen = static_cast<socklen_t>(to.size());
+      h.msg_hdr.msg_iov = &data[d];
+      h.msg_hdr.msg_iovlen = 1;
+      headers.push_back(h);
+      if (headers.size() == kSendBatch) SendPrepared(run);
+    };
+    if (datagram.toClient != 0) {
+      if (ValidSlot(*run, datagram.toClient) && run->roster[datagram.toClient])
+        add(*run->roster[datagram.toClient]);
+      continue;
+    }
+    for (int32_t i = 1; i <= run->maxPlayers; ++i) {
+      if (i != datagram.exceptClient && run->roster[i]) add(*run->roster[i]);
+    }
+  }
+  SendPrepared(run);
+  out.Clear();
+}
+
+// Any thread: queues one whole frame for the UDP strand.
+void QueueOutbound(ServerRun* run, int32_t toClient, int32_t exceptClient,
+                   std::span<const uint8_t> bytes) {
+  std::lock_guard lock(run->outMutex);
+  Outbound& q = run->queued;
+  q.datagrams.push_back({toClient, exceptClient, q.bytes.size(), bytes.size()});
+  q.bytes.insert(q.bytes.end(), bytes.begin(), bytes.end());
+  if (run->flushPosted) return;
+  run->flushPosted = true;
+  asio::post(run->udpListener.get_executor(), [run] { FlushOutbound(run); });
 }
 
 void SendMessageOnGetBroadcastMessage(ServerRun* run, Packet& packet, const udp::endpoint& from) {
@@ -193,12 +356,14 @@ void SendMessageOnGetBroadcastMessage(ServerRun* run, Packet& packet, const udp:
   SendDatagram(run, from, reply.Bytes());
 }
 
-// UDP strand.
+// UDP strand. A message for the main thread goes into the wake-up's batch.
 void UDPReceived(ServerRun* run, std::span<const uint8_t> data, const udp::endpoint& from) {
   if (data.size() < 4) return;
-  Packet packet{data};
-  const int32_t k = packet.ReadInt();
+  int32_t k;
+  std::memcpy(&k, data.data(), 4);
   if (k == 0) {
+    Packet packet{data};
+    packet.ReadInt();
     SendMessageOnGetBroadcastMessage(run, packet, from);
     return;
   }
@@ -215,13 +380,46 @@ void UDPReceived(ServerRun* run, std::span<const uint8_t> data, const udp::endpo
     if (*link.endPoint != from) return;
     connection = link.connection;
   }
-  const int32_t length = packet.ReadInt();
-  std::vector<uint8_t> message = packet.ReadBytes(length);
-  if (packet.failed()) {
+  int32_t length = -1;
+  if (data.size() > 8) std::memcpy(&length, data.data() + 4, 4);
+  if (length < 0 || static_cast<size_t>(length) > data.size() - 8) {
+    // Nothing after the length, or short of it: the packet's reads say what was missing.
+    Packet packet{data};
+    packet.ReadInt();
+    packet.ReadBytes(packet.ReadInt());
     Log::Error("Error receiving UDP data: " + packet.error());
     return;
   }
-  QueueDispatch(*run, k, connection, std::move(message));
+  QueueDatagramMessage(run, k, connection, data.subspan(8, static_cast<size_t>(length)));
+}
+
+// UDP strand: the datagrams that are waiting behind the one that woke the strand, a batch per
+// system call. Stops when the socket is empty or after kReceiveRounds full batches; an error
+// is left to the next receive, which reports it.
+void ReceiveWaiting(ServerRun* run) {
+  const int fd = run->udpListener.native_handle();
+  for (int round = 0; round < kReceiveRounds; ++round) {
+    for (unsigned i = 0; i < kReceiveBatch; ++i) {
+      run->receiveData[i] = iovec{run->receiveBuffers.get() + i * kMaxDatagram, kMaxDatagram};
+      msghdr& h = run->receiveHeaders[i].msg_hdr;
+      h = msghdr{};
+      h.msg_name = run->receiveFrom[i].data();
+      h.msg_namelen = static_cast<socklen_t>(run->receiveFrom[i].capacity());
+      h.msg_iov = &run->receiveData[i];
+      h.msg_iovlen = 1;
+    }
+    const int got = recvmmsg(fd, run->receiveHeaders.data(), kReceiveBatch, MSG_DONTWAIT, nullptr);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    for (int i = 0; i < got; ++i) {
+      const mmsghdr& h = run->receiveHeaders[static_cast<size_t>(i)];
+      udp::endpoint& from = run->receiveFrom[static_cast<size_t>(i)];
+      from.resize(h.msg_hdr.msg_namelen);
+      UDPReceived(run, std::span<const uint8_t>(run->receiveBuffers.get() + i * kMaxDatagram, h.msg_len),
+                  from);
+    }
+    if (static_cast<unsigned>(got) < kReceiveBatch) return;
+  }
 }
 
 void UDPReceiveNext(ServerRun* run) {
@@ -234,6 +432,8 @@ void UDPReceiveNext(ServerRun* run) {
           return;
         }
         UDPReceived(run, std::span<const uint8_t>(run->udpBuffer.data(), n), run->udpSender);
+        ReceiveWaiting(run);
+        PassInboundBatch(run);
         UDPReceiveNext(run);
       });
 }
@@ -553,32 +753,14 @@ void Server::SendTcpBytesToAll(int32_t exceptClient, const SharedBytes& bytes) {
   for (auto& stream : streams) stream->Send(bytes);
 }
 
-void Server::SendUdpBytes(int32_t toClient, const SharedBytes& bytes) {
+void Server::SendUdpBytes(int32_t toClient, std::span<const uint8_t> bytes) {
   if (!gRun || !ValidSlot(*gRun, toClient)) return;
-  std::optional<udp::endpoint> to;
-  {
-    std::lock_guard lock(gRun->mutex);
-    to = gRun->links[toClient].endPoint;
-  }
-  if (!to) return;
-  ServerRun* run = gRun;
-  asio::post(run->udpListener.get_executor(), [run, to = *to, bytes] { SendDatagram(run, to, *bytes); });
+  QueueOutbound(gRun, toClient, 0, bytes);
 }
 
-void Server::SendUdpBytesToAll(int32_t exceptClient, const SharedBytes& bytes) {
+void Server::SendUdpBytesToAll(int32_t exceptClient, std::span<const uint8_t> bytes) {
   if (!gRun) return;
-  std::vector<udp::endpoint> targets;
-  {
-    std::lock_guard lock(gRun->mutex);
-    for (int32_t i = 1; i <= gRun->maxPlayers; ++i) {
-      if (i != exceptClient && gRun->links[i].endPoint) targets.push_back(*gRun->links[i].endPoint);
-    }
-  }
-  if (targets.empty()) return;
-  ServerRun* run = gRun;
-  asio::post(run->udpListener.get_executor(), [run, targets = std::move(targets), bytes] {
-    SendDatagrams(run, targets, *bytes);
-  });
+  QueueOutbound(gRun, 0, exceptClient, bytes);
 }
 
 bool Server::InjectTcpBytes(int32_t id, std::span<const uint8_t> bytes) {
@@ -603,6 +785,7 @@ void Server::InjectDatagram(std::span<const uint8_t> bytes, const std::string& f
   std::promise<void> done;
   asio::post(run->udpListener.get_executor(), [&] {
     UDPReceived(run, bytes, udp::endpoint(address, fromPort));
+    PassInboundBatch(run);
     done.set_value();
   });
   done.get_future().wait();

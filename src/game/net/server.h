@@ -8,8 +8,13 @@
 // handlers (ServerHandle) run on the main thread through ThreadManager.
 //
 // Threads: Start, Stop and every handler run on the main thread. Socket completions (accepts,
-// reads, datagrams, the welcome, discovery answers) run on the server's worker threads. A slot's
+// reads, datagrams, the welcome, discovery answers) run on the server's worker thread. A slot's
 // connection and UDP endpoint are guarded by one lock; the player records are main-thread only.
+//
+// Datagrams: each wake-up of the UDP strand takes every datagram waiting (recvmmsg, up to a bound)
+// and hands their messages to the main thread as one queued action. What the handlers send by
+// UDP is queued whole and sent by one flush on the UDP strand: every datagram of every fan-out
+// queued by then, in order, with as few sendmmsg calls as the kernel allows.
 //
 // Slot states: Free (no connection) -> Connected (welcome sent) -> Registered (UDP endpoint
 // known) and In game (player record made), in either order -> Free again on disconnect.
@@ -93,8 +98,10 @@ class Server {
   // if the slot still has that connection. An `exceptClient` of 0 excludes nobody.
   static void SendTcpBytes(int32_t toClient, const SharedBytes& bytes, uint64_t onlyConnection = 0);
   static void SendTcpBytesToAll(int32_t exceptClient, const SharedBytes& bytes);
-  static void SendUdpBytes(int32_t toClient, const SharedBytes& bytes);
-  static void SendUdpBytesToAll(int32_t exceptClient, const SharedBytes& bytes);
+  // UDP frames are copied into the UDP strand's queue; one flush sends everything queued until it
+  // runs, in order, to the endpoints the slots have then.
+  static void SendUdpBytes(int32_t toClient, std::span<const uint8_t> bytes);
+  static void SendUdpBytesToAll(int32_t exceptClient, std::span<const uint8_t> bytes);
 
   // Fuzzing and tests only: runs the read path of slot `id`'s connection (framing and queueing)
   // on bytes as if they had arrived on it; false when the slot has no connection. Waits until done.

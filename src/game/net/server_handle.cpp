@@ -1,5 +1,7 @@
 #include "game/net/server_handle.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "game/net/server.h"
@@ -75,10 +77,12 @@ void ServerHandle::PlayerPositionAndRotation(int32_t fromClient, Packet& packet)
   const Vec3 position = packet.ReadVector();
   const Quat rotation = packet.ReadRotation();
   const float steeringAngle = packet.ReadFloat();
-  std::vector<WheelMultiplayerInfo> wheels(player.wheels.size());
-  for (WheelMultiplayerInfo& wheel : wheels) {
-    wheel.rpm = packet.ReadFloat();
-    wheel.isSkid = packet.ReadBool();
+  // The record's wheel count is at most kMaxWheels (the welcome answer checks it).
+  std::array<WheelMultiplayerInfo, kMaxWheels> wheels;
+  const size_t wheelCount = std::min(player.wheels.size(), wheels.size());
+  for (size_t i = 0; i < wheelCount; ++i) {
+    wheels[i].rpm = packet.ReadFloat();
+    wheels[i].isSkid = packet.ReadBool();
   }
   const bool isStopLight = packet.ReadBool();
   const bool isReverseLight = packet.ReadBool();
@@ -87,7 +91,7 @@ void ServerHandle::PlayerPositionAndRotation(int32_t fromClient, Packet& packet)
   player.position = position;
   player.rotation = rotation;
   player.steeringAngle = steeringAngle;
-  player.wheels = std::move(wheels);
+  std::copy_n(wheels.begin(), wheelCount, player.wheels.begin());
   player.isStopLight = isStopLight;
   player.isReverseLight = isReverseLight;
   player.counter = counter;

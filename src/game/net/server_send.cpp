@@ -19,7 +19,8 @@ void ServerSend::SendTCPData(int32_t toClient, Packet& packet, uint64_t onlyConn
 }
 
 void ServerSend::SendUDPData(int32_t toClient, Packet& packet) {
-  Server::SendUdpBytes(toClient, Framed(packet));
+  packet.WriteLength();
+  Server::SendUdpBytes(toClient, packet.Bytes());
 }
 
 void ServerSend::SendTCPDataToAll(Packet& packet) { Server::SendTcpBytesToAll(0, Framed(packet)); }
@@ -28,10 +29,11 @@ void ServerSend::SendTCPDataToAll(int32_t exceptClient, Packet& packet) {
   Server::SendTcpBytesToAll(exceptClient, Framed(packet));
 }
 
-void ServerSend::SendUDPDataToAll(Packet& packet) { Server::SendUdpBytesToAll(0, Framed(packet)); }
+void ServerSend::SendUDPDataToAll(Packet& packet) { SendUDPDataToAll(0, packet); }
 
 void ServerSend::SendUDPDataToAll(int32_t exceptClient, Packet& packet) {
-  Server::SendUdpBytesToAll(exceptClient, Framed(packet));
+  packet.WriteLength();
+  Server::SendUdpBytesToAll(exceptClient, packet.Bytes());
 }
 
 void ServerSend::Welcome(int32_t toClient, const std::string& msg, uint64_t onlyConnection) {
@@ -56,7 +58,10 @@ void ServerSend::SpawnPlayer(int32_t toClient, const PlayerOnServer& player, uin
 }
 
 void ServerSend::PlayerPositionAndRotation(const PlayerOnServer& player) {
-  Packet packet = Message(ServerPackets::playerPositionAndRotation);
+  // One for every update a player sends: built in a buffer kept for it.
+  thread_local Packet packet;
+  packet.Reset();
+  packet.Write(static_cast<int32_t>(ServerPackets::playerPositionAndRotation));
   packet.Write(player.id);
   WritePositionFields(packet, player.position, player.rotation, player.steeringAngle, player.wheels,
                       player.isStopLight, player.isReverseLight, player.counter);

@@ -28,7 +28,11 @@ void ThreadManager::ExecuteOnMainThread(Action action) {
 
 void ThreadManager::UpdateMain() {
   if (!gActionToExecuteOnMainThread.load(std::memory_order_acquire)) return;
-  std::vector<Action> executeCopiedOnMainThread;
+  // The list that ran last time comes back empty with its memory, so a steady stream of actions
+  // allocates no lists (a drain run from inside an action starts a list of its own).
+  thread_local std::vector<Action> spare;
+  std::vector<Action> executeCopiedOnMainThread = std::move(spare);
+  spare.clear();
   {
     std::lock_guard lock(gInboxMutex);
     executeCopiedOnMainThread.swap(gExecuteOnMainThread);
@@ -43,6 +47,8 @@ void ThreadManager::UpdateMain() {
       Log::Error("Unknown error in a main-thread action");
     }
   }
+  executeCopiedOnMainThread.clear();
+  spare = std::move(executeCopiedOnMainThread);
 }
 
 void ThreadManager::Clear() {

@@ -227,37 +227,93 @@ TEST_F(ServerTest, PositionDatagramOf70BytesIsRelayedAs70BytesToTheOthersOnly) {
   EXPECT_TRUE(record.isStopLight);
 }
 
-TEST_F(ServerTest, EveryPlayerGetsEachOtherPlayersUpdateOfARoundOnce) {
-  // The relay to many players goes out in batches: none may be lost, doubled or sent back.
-  constexpr int kPlayers = 24;
-  const uint16_t port = Start(kPlayers);
-  std::vector<std::unique_ptr<RawPlayer>> players;
-  for (int i = 0; i < kPlayers; ++i) players.push_back(Joined(port, "P" + std::to_string(i)));
-  for (auto& p : players) p->SendDatagram(PositionDatagram(p->id, 4, 1000 + p->id));
-  std::vector<std::map<int32_t, int>> got(kPlayers);
-  int total = 0;
-  EXPECT_TRUE(PumpUntil([&] {
+TEST_F(ServerTest, EveryPlayerGetsEachOtherPlayersUpdatesOnceAndInOrder) {
+  // Datagrams are received in batches and relayed in batches that span fan-outs: none may be
+  // lost, doubled, reordered or sent back. A later round is sent while the relays of the one
+  // before go out, so that it waits in the socket and is taken in batches.
+  struct Case {
+    int players;
+    int rounds;  // updates each player sends
+  };
+  for (const Case c : {Case{24, 1}, Case{70, 3}}) {
+    SCOPED_TRACE(std::to_string(c.players) + " players, " + std::to_string(c.rounds) + " rounds");
+    const uint16_t port = Start(c.players);
+    std::vector<std::unique_ptr<RawPlayer>> players;
+    for (int i = 0; i < c.players; ++i) players.push_back(Joined(port, "P" + std::to_string(i)));
+    auto counterOf = [](int32_t from, int round) { return 1000 * round + from; };
+    // For each receiver, the counters each sender's updates arrived with.
+    std::vector<std::map<int32_t, std::vector<int32_t>>> got(players.size());
+    auto count = [&] {
+      int total = 0;
+      for (const auto& receiver : got)
+        for (const auto& [from, counters] : receiver) total += static_cast<int>(counters.size());
+      return total;
+    };
+    // Receiving drains the main-thread queue too.
+    auto collect = [&] {
+      for (size_t i = 0; i < players.size(); ++i) {
+        while (auto relay = players[i]->Udp().Receive(0ms)) {
+          EXPECT_EQ(relay->size(), 70u);
+          int32_t counter;
+          std::memcpy(&counter, relay->data() + relay->size() - 4, 4);
+          got[i][Head(*relay).first].push_back(counter);
+        }
+      }
+      return count();
+    };
+    for (int r = 0; r < c.rounds; ++r) {
+      const int before = count();
+      for (auto& p : players) p->SendDatagram(PositionDatagram(p->id, 4, counterOf(p->id, r)));
+      if (r + 1 < c.rounds) ASSERT_TRUE(PumpUntil([&] { return collect() > before; }));
+    }
+    const int expected = c.rounds * c.players * (c.players - 1);
+    EXPECT_TRUE(PumpUntil([&] { return collect() >= expected; }, 5000ms));
+    PumpFor(100ms);
+    collect();
     for (size_t i = 0; i < players.size(); ++i) {
-      while (auto relay = players[i]->Udp().Receive(0ms)) {
-        EXPECT_EQ(relay->size(), 70u);
-        const int32_t from = Head(*relay).first;
-        int32_t counter;
-        std::memcpy(&counter, relay->data() + relay->size() - 4, 4);
-        EXPECT_EQ(counter, 1000 + from);
-        ++got[i][from];
-        ++total;
+      SCOPED_TRACE("player " + std::to_string(players[i]->id));
+      EXPECT_EQ(got[i].count(players[i]->id), 0u);
+      EXPECT_EQ(got[i].size(), static_cast<size_t>(c.players - 1));
+      for (const auto& [from, counters] : got[i]) {
+        std::vector<int32_t> inOrder;
+        for (int r = 0; r < c.rounds; ++r) inOrder.push_back(counterOf(from, r));
+        EXPECT_EQ(counters, inOrder) << "from " << from;
       }
     }
-    return total >= kPlayers * (kPlayers - 1);
-  }, 5000ms));
-  PumpFor(100ms);
-  for (size_t i = 0; i < players.size(); ++i) {
-    while (auto late = players[i]->Udp().Receive(0ms)) ++got[i][Head(*late).first];
-    SCOPED_TRACE("player " + std::to_string(players[i]->id));
-    EXPECT_EQ(got[i].count(players[i]->id), 0u);
-    EXPECT_EQ(got[i].size(), static_cast<size_t>(kPlayers - 1));
-    for (auto [from, n] : got[i]) EXPECT_EQ(n, 1) << "from " << from;
+    Server::Stop();
   }
+}
+
+TEST_F(ServerTest, DatagramsShortOfTheirOwnLengthAreDroppedWithTheReadError) {
+  const uint16_t port = Start();
+  auto a = Joined(port, "A");
+  auto b = Joined(port, "B");
+  struct Case {
+    Bytes afterSlot;  // what follows the slot id
+    const char* line;
+  };
+  const Case cases[] = {
+      {{}, "Error receiving UDP data: Could not read value of type 'int'!"},
+      {Bytes{7, 0}, "Error receiving UDP data: Index was out of range reading 'int': 2 of 4 bytes left."},
+      {Int32Bytes(0), "Error receiving UDP data: Could not read value of type 'byte[]'!"},
+      {Concat({Int32Bytes(10), Bytes{1, 2, 3}}),
+       "Error receiving UDP data: Index was out of range reading 'byte[]': 3 of 10 bytes left."},
+      {Concat({Int32Bytes(-1), Bytes{1, 2, 3}}),
+       "Error receiving UDP data: Index was out of range reading 'byte[]': 3 of -1 bytes left."},
+      // A length of 0 with bytes behind it passes the frame, but the message has no id.
+      {Concat({Int32Bytes(0), Bytes{1}}), "Could not read value of type 'int'!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    LogCapture log;
+    a->SendDatagram(Concat({Int32Bytes(a->id), c.afterSlot}));
+    EXPECT_TRUE(PumpUntil([&] { return log.Contains(c.line); }, 1000ms));
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{c.line});
+  }
+  EXPECT_FALSE(b->Udp().Receive(100ms));
+  // Reception goes on.
+  a->SendDatagram(PositionDatagram(a->id, 4, 3));
+  EXPECT_TRUE(b->Udp().Receive());
 }
 
 TEST_F(ServerTest, UdpRegistrationOnlyFromTheTcpPeersAddress) {
