@@ -163,18 +163,22 @@ inline constexpr const char* kDepthFs = R"(#version 330 core
 void main() {}
 )";
 
-// Full-screen sky: the direction of each pixel comes from the inverse view-projection.
+// Full-screen sky. The direction of each pixel comes from the inverse view-projection: for a
+// perspective view both ends of a pixel's ray have the same w everywhere on the screen, so the
+// ray is linear across it and is worked out at the corners, not per pixel.
 inline constexpr const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vDir;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  vDir = b.xyz / b.w - a.xyz / a.w;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 inline constexpr const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vDir;
 uniform vec4 uDayTop;
 uniform vec4 uDayHorizon;
 uniform vec4 uNightTop;
@@ -184,11 +188,9 @@ uniform vec4 uTint;
 uniform float uBlend;
 out vec4 fragColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 dir = normalize(vDir);
   float up = clamp(dir.y, -1.0, 1.0);
-  float h = pow(clamp(up, 0.0, 1.0), 0.5);
+  float h = sqrt(clamp(up, 0.0, 1.0));
   vec3 day = mix(uDayHorizon.rgb, uDayTop.rgb, h);
   vec3 night = mix(uNightHorizon.rgb, uNightTop.rgb, h);
   vec3 sky = mix(day, night, clamp(uBlend, 0.0, 1.0));
