@@ -102,13 +102,15 @@ struct Frustum {
   }
 };
 
-Sphere WorldBounds(const Mesh& mesh, const Mat4& model) {
-  Vec3 mn = mesh.boundsMin(), mx = mesh.boundsMax();
+Sphere WorldBounds(Vec3 mn, Vec3 mx, const Mat4& model) {
   Vec3 c = Vec3(model * Vec4((mn + mx) * 0.5f, 1));
   Vec3 h = (mx - mn) * 0.5f;
   float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])),
         sz = glm::length(Vec3(model[2]));
   return {c, glm::length(Vec3(h.x * sx, h.y * sy, h.z * sz))};
+}
+Sphere WorldBounds(const Mesh& mesh, const Mat4& model) {
+  return WorldBounds(mesh.boundsMin(), mesh.boundsMax(), model);
 }
 
 struct DrawItem {
@@ -116,7 +118,8 @@ struct DrawItem {
   size_t submesh;
   Material* material;
   Mat4 model;
-  Sphere bounds;
+  Sphere bounds;  // the whole mesh: lights, draw distance
+  Sphere part;    // what this sub-mesh draws: view culling
   int layer;
   bool receiveShadows;
   float distance;
@@ -538,7 +541,7 @@ struct GlRenderer::Impl {
     glPolygonOffset(2.0f, 4.0f);
     Frustum fr(vp);
     for (auto& d : casters) {
-      if (!fr.Visible(d.bounds)) continue;
+      if (!fr.Visible(d.part)) continue;
       const Mesh::Gpu* g = d.mesh->Upload();
       if (!g || d.submesh >= g->ranges.size() || g->ranges[d.submesh].second == 0) continue;
       glUniformMatrix4fv(depth["uModel"], 1, GL_FALSE, &d.model[0][0]);
@@ -640,15 +643,19 @@ struct GlRenderer::Impl {
     std::vector<DrawItem> opaque, blended, casters;
     bool shadows = !rt && haveSun && sunShadows && QualitySettings::shadows();
     float shadowDist = QualitySettings::shadowDistance();
+    // Whether the mesh is seen goes by its whole bounds; a sub-mesh of it out of view is left
+    // out (a large mesh cut into parts, as the terrain, then costs only the parts in view).
     auto consider = [&](Mesh* mesh, size_t sub, Material* mat, const Mat4& model, const Sphere& b,
-                        int layer, bool cast, bool receive) {
+                        const Sphere& part, int layer, bool cast, bool receive) {
       if (!mat || mat->kind() == ShaderKind::Sky) return false;
       float d = glm::length(b.c - camPos);
-      if (shadows && cast && d - b.r < shadowDist * 2) casters.push_back({mesh, sub, mat, model, b, layer, receive, d});
+      // Opaque parts go front to back by their own place; blended ones keep the mesh's.
+      DrawItem it{mesh, sub, mat, model, b, part, layer, receive,
+                  mat->blended() ? d : glm::length(part.c - camPos)};
+      if (shadows && cast && d - b.r < shadowDist * 2) casters.push_back(it);
       if (!(cam->cullingMask & (1 << layer))) return false;
       if (d - b.r > drawDist || !frustum.Visible(b)) return false;
-      DrawItem it{mesh, sub, mat, model, b, layer, receive, d};
-      (mat->blended() ? blended : opaque).push_back(it);
+      if (frustum.Visible(part)) (mat->blended() ? blended : opaque).push_back(it);
       return true;
     };
     for (auto& dyn : dynamics) {
@@ -659,18 +666,24 @@ struct GlRenderer::Impl {
         dyn.r->SetVisible(false);
         continue;
       }
-      for (size_t s = 0; s < dyn.mesh->submeshCount(); ++s) {
+      const size_t parts = dyn.mesh->submeshCount();
+      for (size_t s = 0; s < parts; ++s) {
         Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
-        any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, dyn.layer, dyn.r->castShadows,
-                        dyn.r->receiveShadows);
+        Sphere part = dyn.bounds;
+        if (parts > 1) {
+          auto [mn, mx] = dyn.mesh->submeshBounds(s);
+          part = WorldBounds(mn, mx, dyn.model);
+        }
+        any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, part, dyn.layer,
+                        dyn.r->castShadows, dyn.r->receiveShadows);
       }
       dyn.r->SetVisible(any);
     }
     if (batches) {
       static const Mat4 identity(1);
       for (auto& b : batches->batches())
-        consider(b.mesh.get(), 0, b.material.get(), identity, {b.center, b.radius}, b.layer,
-                 b.castShadows, b.receiveShadows);
+        consider(b.mesh.get(), 0, b.material.get(), identity, {b.center, b.radius},
+                 {b.center, b.radius}, b.layer, b.castShadows, b.receiveShadows);
     }
 
     Mat4 shadowMat(0);
