@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "runtime/core/log.h"
@@ -184,7 +185,24 @@ void Mesh::Bounds() const {
   if (boundsValid_) return;
   if (data_.positions.empty()) min_ = max_ = Vec3(0);
   else data_.Bounds(&min_, &max_);
+  // Each sub-mesh: the box of the vertices its triangles use (the whole box without triangles).
+  subBounds_.assign(data_.submeshes.size(), {min_, max_});
+  for (size_t s = 0; s < data_.submeshes.size(); ++s) {
+    Vec3 mn(std::numeric_limits<float>::max()), mx(-std::numeric_limits<float>::max());
+    bool any = false;
+    for (uint32_t i : data_.submeshes[s]) {
+      if (i >= data_.positions.size()) continue;
+      mn = glm::min(mn, data_.positions[i]);
+      mx = glm::max(mx, data_.positions[i]);
+      any = true;
+    }
+    if (any) subBounds_[s] = {mn, mx};
+  }
   boundsValid_ = true;
+}
+std::pair<Vec3, Vec3> Mesh::submeshBounds(size_t s) const {
+  Bounds();
+  return s < subBounds_.size() ? subBounds_[s] : std::pair{min_, max_};
 }
 Vec3 Mesh::boundsMin() const {
   Bounds();

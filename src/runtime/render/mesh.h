@@ -4,6 +4,8 @@
 // the front, so MeshData::ComputeNormals points normals outwards; back faces are not drawn.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/core/mesh_data.h"
 
@@ -41,6 +43,8 @@ class Mesh {
   // Local bounding box.
   Vec3 boundsMin() const;
   Vec3 boundsMax() const;
+  // Local bounding box (min, max) of the vertices sub-mesh `s` draws.
+  std::pair<Vec3, Vec3> submeshBounds(size_t s) const;
   uint64_t version() const { return version_; }
 
   // --- renderer side ---
@@ -61,6 +65,7 @@ class Mesh {
   uint64_t version_ = 1, uploaded_ = 0;
   mutable bool boundsValid_ = false;
   mutable Vec3 min_{0}, max_{0};
+  mutable std::vector<std::pair<Vec3, Vec3>> subBounds_;
   Gpu gpu_;
 };
 

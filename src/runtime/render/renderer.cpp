@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -15,6 +16,7 @@
 #include "runtime/core/scene.h"
 #include "runtime/core/time.h"
 #include "runtime/render/camera.h"
+#include "runtime/render/gl_program.h"
 #include "runtime/render/gpu.h"
 #include "runtime/render/lens_flare.h"
 #include "runtime/render/light.h"
@@ -23,42 +25,11 @@
 #include "runtime/render/particle_system.h"
 #include "runtime/render/render_settings.h"
 #include "runtime/render/shaders.h"
+#include "runtime/render/surface_variant.h"
 
 namespace rh {
 
 namespace {
-
-GLuint Compile(GLenum type, const char* src, const char* what) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::Error(std::string("Shader ") + what + " does not compile: " + log);
-  }
-  return s;
-}
-
-GLuint Link(const char* vs, const char* fs, const char* what) {
-  GLuint p = glCreateProgram();
-  GLuint a = Compile(GL_VERTEX_SHADER, vs, what), b = Compile(GL_FRAGMENT_SHADER, fs, what);
-  glAttachShader(p, a);
-  glAttachShader(p, b);
-  glLinkProgram(p);
-  glDeleteShader(a);
-  glDeleteShader(b);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    Log::Error(std::string("Shader ") + what + " does not link: " + log);
-  }
-  return p;
-}
 
 // Uniform locations looked up once per program.
 struct Program {
@@ -72,6 +43,40 @@ struct Program {
 };
 
 void SetColor(GLint l, const Color& c) { glUniform4f(l, c.r, c.g, c.b, c.a); }
+
+// The surface shader's uniforms, by slot.
+enum SurfaceUniform {
+  kUModel, kUViewProj, kUNormalMat, kUShadowMat, kUMode, kUColor, kUTint, kUHasTex, kUAmbient,
+  kUSunDir, kUSunColor, kULightCount, kUCamPos, kUFogColor, kUFogDensity, kUShadowOn,
+  kUShadowTexel, kUReflect, kUTex, kUShadowMap, kUCube, kUniformCount
+};
+constexpr const char* kSurfaceUniformNames[kUniformCount] = {
+    "uModel", "uViewProj", "uNormalMat", "uShadowMat", "uMode", "uColor", "uTint", "uHasTex",
+    "uAmbient", "uSunDir", "uSunColor", "uLightCount", "uCamPos", "uFogColor", "uFogDensity",
+    "uShadowOn", "uShadowTexel", "uReflect", "uTex", "uShadowMap", "uCube"};
+
+// One build of the surface shader. A program keeps its uniforms' values, so each variant
+// remembers which frame's and which material's values it last took.
+struct SurfaceProgram {
+  GLuint id = 0;
+  GLint loc[kUniformCount] = {};
+  GLint lightLoc[4][3] = {};
+  uint64_t frameSerial = 0, materialSerial = 0;
+
+  void Locate() {
+    for (int i = 0; i < kUniformCount; ++i) loc[i] = glGetUniformLocation(id, kSurfaceUniformNames[i]);
+    for (int i = 0; i < 4; ++i) {
+      std::string idx = "[" + std::to_string(i) + "]";
+      lightLoc[i][0] = glGetUniformLocation(id, ("uLightPos" + idx).c_str());
+      lightLoc[i][1] = glGetUniformLocation(id, ("uLightColor" + idx).c_str());
+      lightLoc[i][2] = glGetUniformLocation(id, ("uLightDir" + idx).c_str());
+    }
+    glUseProgram(id);
+    glUniform1i(loc[kUTex], 0);
+    glUniform1i(loc[kUShadowMap], 1);
+    glUniform1i(loc[kUCube], 2);
+  }
+};
 
 struct Sphere {
   Vec3 c{0};
@@ -97,13 +102,15 @@ struct Frustum {
   }
 };
 
-Sphere WorldBounds(const Mesh& mesh, const Mat4& model) {
-  Vec3 mn = mesh.boundsMin(), mx = mesh.boundsMax();
+Sphere WorldBounds(Vec3 mn, Vec3 mx, const Mat4& model) {
   Vec3 c = Vec3(model * Vec4((mn + mx) * 0.5f, 1));
   Vec3 h = (mx - mn) * 0.5f;
   float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])),
         sz = glm::length(Vec3(model[2]));
   return {c, glm::length(Vec3(h.x * sx, h.y * sy, h.z * sz))};
+}
+Sphere WorldBounds(const Mesh& mesh, const Mat4& model) {
+  return WorldBounds(mesh.boundsMin(), mesh.boundsMax(), model);
 }
 
 struct DrawItem {
@@ -111,7 +118,8 @@ struct DrawItem {
   size_t submesh;
   Material* material;
   Mat4 model;
-  Sphere bounds;
+  Sphere bounds;  // the whole mesh: lights, draw distance
+  Sphere part;    // what this sub-mesh draws: view culling
   int layer;
   bool receiveShadows;
   float distance;
@@ -142,8 +150,25 @@ struct Target {
 }  // namespace
 
 struct GlRenderer::Impl {
-  Program surface, depth, sky;
-  GLint lightLoc[4][3] = {};
+  Program depth, sky;
+  // Surface shaders: the branching one (made when first asked for) and the variants by key.
+  SurfaceProgram branching;
+  std::unordered_map<uint32_t, std::unique_ptr<SurfaceProgram>> variants;
+  SurfaceProgram* current = nullptr;
+  // The values every surface program takes: per camera and per material.
+  struct FrameValues {
+    Mat4 viewProj{1}, shadowMat{0};
+    Vec3 camPos{0}, ambient{0}, sunDir{0, -1, 0}, sunColor{0};
+    Color fogColor;
+    float fogDensity = 0, shadowTexel = 0;
+  } frame;
+  struct MaterialValues {
+    int mode = 0;
+    Color color, tint;
+    bool hasTex = false;
+    float reflect = 0;
+  } mat;
+  uint64_t frameSerial = 1, materialSerial = 1;
   GLuint skyVao = 0, dynVao = 0, dynVbo = 0;
   GLuint shadowTex = 0, shadowFbo = 0;
   int shadowSize = 0;
@@ -169,9 +194,8 @@ struct GlRenderer::Impl {
   std::vector<LensFlare*> flares;
 
   bool Init() {
-    surface.id = Link(shaders::kSurfaceVs, shaders::kSurfaceFs, "surface");
-    depth.id = Link(shaders::kDepthVs, shaders::kDepthFs, "depth");
-    sky.id = Link(shaders::kSkyVs, shaders::kSkyFs, "sky");
+    depth.id = gl::LinkProgram(shaders::kDepthVs, shaders::kDepthFs, "depth");
+    sky.id = gl::LinkProgram(shaders::kSkyVs, shaders::kSkyFs, "sky");
     glGenVertexArrays(1, &skyVao);
     glGenVertexArrays(1, &dynVao);
     glGenBuffers(1, &dynVbo);
@@ -179,18 +203,89 @@ struct GlRenderer::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
     Mesh::SetVertexLayout();
     glBindVertexArray(0);
-    glUseProgram(surface.id);
-    glUniform1i(surface["uTex"], 0);
-    glUniform1i(surface["uShadowMap"], 1);
-    glUniform1i(surface["uCube"], 2);
-    for (int i = 0; i < 4; ++i) {
-      std::string idx = "[" + std::to_string(i) + "]";
-      lightLoc[i][0] = glGetUniformLocation(surface.id, ("uLightPos" + idx).c_str());
-      lightLoc[i][1] = glGetUniformLocation(surface.id, ("uLightColor" + idx).c_str());
-      lightLoc[i][2] = glGetUniformLocation(surface.id, ("uLightDir" + idx).c_str());
-    }
+    // The lit, shadowed, fogged variant most of a frame uses; it also shows that the shared
+    // body builds here.
+    SurfaceVariant common;
+    common.shadow = common.fog = true;
+    bool ok = Surface(common) != &branching || branching.id != 0;
     glUseProgram(0);
-    return surface.id && depth.id && sky.id;
+    current = nullptr;
+    return ok && depth.id && sky.id;
+  }
+
+  // The program for a draw: its variant, compiled on first use. A variant that does not build
+  // is logged once and its draws fall back to the branching shader.
+  SurfaceProgram* Surface(const SurfaceVariant& v) {
+    if (!UsingBranchingSurfaceShader()) {
+      auto& slot = variants[v.Key()];
+      if (!slot) {
+        slot = std::make_unique<SurfaceProgram>();
+        std::string fs = v.FragmentSource();
+        bool linked = false;
+        slot->id = gl::LinkProgram(shaders::kSurfaceVs, fs.c_str(), "surface variant", &linked);
+        if (!linked) {
+          glDeleteProgram(slot->id);
+          slot->id = 0;
+        } else {
+          slot->Locate();
+          glUseProgram(current ? current->id : 0);
+        }
+      }
+      if (slot->id) return slot.get();
+    }
+    if (!branching.id) {
+      std::string fs = BranchingSurfaceSource();
+      branching.id = gl::LinkProgram(shaders::kSurfaceVs, fs.c_str(), "surface");
+      branching.Locate();
+      glUseProgram(current ? current->id : 0);
+    }
+    return &branching;
+  }
+
+  // Makes `p` current with this camera's and this material's values.
+  SurfaceProgram& Use(SurfaceProgram* p) {
+    if (p != current) {
+      glUseProgram(p->id);
+      current = p;
+    }
+    const GLint* l = p->loc;
+    if (p->frameSerial != frameSerial) {
+      p->frameSerial = frameSerial;
+      const FrameValues& f = frame;
+      glUniformMatrix4fv(l[kUViewProj], 1, GL_FALSE, &f.viewProj[0][0]);
+      glUniformMatrix4fv(l[kUShadowMat], 1, GL_FALSE, &f.shadowMat[0][0]);
+      glUniform3f(l[kUCamPos], f.camPos.x, f.camPos.y, f.camPos.z);
+      glUniform3f(l[kUAmbient], f.ambient.x, f.ambient.y, f.ambient.z);
+      glUniform3f(l[kUSunDir], f.sunDir.x, f.sunDir.y, f.sunDir.z);
+      glUniform3f(l[kUSunColor], f.sunColor.x, f.sunColor.y, f.sunColor.z);
+      SetColor(l[kUFogColor], f.fogColor);
+      glUniform1f(l[kUFogDensity], f.fogDensity);
+      glUniform1f(l[kUShadowTexel], f.shadowTexel);
+    }
+    if (p->materialSerial != materialSerial) {
+      p->materialSerial = materialSerial;
+      glUniform1i(l[kUMode], mat.mode);
+      SetColor(l[kUColor], mat.color);
+      SetColor(l[kUTint], mat.tint);
+      glUniform1i(l[kUHasTex], mat.hasTex);
+      glUniform1f(l[kUReflect], mat.reflect);
+    }
+    return *p;
+  }
+
+  // The variant for the bound material with `lights` lights and the shadow map or not.
+  SurfaceProgram& UseSurface(int lights, bool shadow) {
+    SurfaceVariant v;
+    v.mode = mat.mode;
+    v.lights = lights;
+    v.shadow = shadow;
+    v.texture = mat.hasTex;
+    v.reflect = mat.reflect > 0;
+    v.fog = frame.fogDensity > 0;
+    SurfaceProgram& p = Use(Surface(v));
+    glUniform1i(p.loc[kUShadowOn], shadow);
+    glUniform1i(p.loc[kULightCount], lights);
+    return p;
   }
 
   void Free() {
@@ -200,7 +295,10 @@ struct GlRenderer::Impl {
     glDeleteVertexArrays(1, &skyVao);
     glDeleteVertexArrays(1, &dynVao);
     glDeleteBuffers(1, &dynVbo);
-    glDeleteProgram(surface.id);
+    for (auto& [key, v] : variants)
+      if (v->id) glDeleteProgram(v->id);
+    variants.clear();
+    if (branching.id) glDeleteProgram(branching.id);
     glDeleteProgram(depth.id);
     glDeleteProgram(sky.id);
   }
@@ -359,22 +457,23 @@ struct GlRenderer::Impl {
       case ShaderKind::Emissive: mode = 2; break;
       case ShaderKind::Sky: mode = 1; break;
     }
-    glUniform1i(surface["uMode"], mode);
-    SetColor(surface["uColor"], m.color());
-    SetColor(surface["uTint"], m.GetColor("_TintColor"));
+    ++materialSerial;
+    mat.mode = mode;
+    mat.color = m.color();
+    mat.tint = m.GetColor("_TintColor");
     auto tex = m.mainTexture();
     glActiveTexture(GL_TEXTURE0);
     unsigned handle = tex ? tex->GpuHandle() : 0;
     glBindTexture(GL_TEXTURE_2D, handle);
-    glUniform1i(surface["uHasTex"], handle != 0);
+    mat.hasTex = handle != 0;
     auto cube = m.GetTexture("_Cube");
     glActiveTexture(GL_TEXTURE2);
     if (cube && cube->isCube() && mode == 0) {
       glBindTexture(GL_TEXTURE_CUBE_MAP, cube->GpuHandle());
-      glUniform1f(surface["uReflect"], std::clamp(m.GetFloat("_Reflectivity"), 0.0f, 1.0f));
+      mat.reflect = std::clamp(m.GetFloat("_Reflectivity"), 0.0f, 1.0f);
     } else {
       glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-      glUniform1f(surface["uReflect"], 0);
+      mat.reflect = 0;
     }
     glActiveTexture(GL_TEXTURE0);
     if (m.kind() == ShaderKind::Emissive) {
@@ -412,6 +511,7 @@ struct GlRenderer::Impl {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
+    current = nullptr;
     ++stats.drawCalls;
   }
 
@@ -441,7 +541,7 @@ struct GlRenderer::Impl {
     glPolygonOffset(2.0f, 4.0f);
     Frustum fr(vp);
     for (auto& d : casters) {
-      if (!fr.Visible(d.bounds)) continue;
+      if (!fr.Visible(d.part)) continue;
       const Mesh::Gpu* g = d.mesh->Upload();
       if (!g || d.submesh >= g->ranges.size() || g->ranges[d.submesh].second == 0) continue;
       glUniformMatrix4fv(depth["uModel"], 1, GL_FALSE, &d.model[0][0]);
@@ -470,9 +570,10 @@ struct GlRenderer::Impl {
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
     }
-    glUniform1i(surface["uMode"], 3);
+    mat.mode = 3;
+    SurfaceProgram& p = UseSurface(0, false);
     Mat4 id(1);
-    glUniformMatrix4fv(surface["uModel"], 1, GL_FALSE, &id[0][0]);
+    glUniformMatrix4fv(p.loc[kUModel], 1, GL_FALSE, &id[0][0]);
     glDisable(GL_CULL_FACE);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 12));
     glEnable(GL_CULL_FACE);
@@ -542,15 +643,19 @@ struct GlRenderer::Impl {
     std::vector<DrawItem> opaque, blended, casters;
     bool shadows = !rt && haveSun && sunShadows && QualitySettings::shadows();
     float shadowDist = QualitySettings::shadowDistance();
+    // Whether the mesh is seen goes by its whole bounds; a sub-mesh of it out of view is left
+    // out (a large mesh cut into parts, as the terrain, then costs only the parts in view).
     auto consider = [&](Mesh* mesh, size_t sub, Material* mat, const Mat4& model, const Sphere& b,
-                        int layer, bool cast, bool receive) {
+                        const Sphere& part, int layer, bool cast, bool receive) {
       if (!mat || mat->kind() == ShaderKind::Sky) return false;
       float d = glm::length(b.c - camPos);
-      if (shadows && cast && d - b.r < shadowDist * 2) casters.push_back({mesh, sub, mat, model, b, layer, receive, d});
+      // Opaque parts go front to back by their own place; blended ones keep the mesh's.
+      DrawItem it{mesh, sub, mat, model, b, part, layer, receive,
+                  mat->blended() ? d : glm::length(part.c - camPos)};
+      if (shadows && cast && d - b.r < shadowDist * 2) casters.push_back(it);
       if (!(cam->cullingMask & (1 << layer))) return false;
       if (d - b.r > drawDist || !frustum.Visible(b)) return false;
-      DrawItem it{mesh, sub, mat, model, b, layer, receive, d};
-      (mat->blended() ? blended : opaque).push_back(it);
+      if (frustum.Visible(part)) (mat->blended() ? blended : opaque).push_back(it);
       return true;
     };
     for (auto& dyn : dynamics) {
@@ -561,18 +666,24 @@ struct GlRenderer::Impl {
         dyn.r->SetVisible(false);
         continue;
       }
-      for (size_t s = 0; s < dyn.mesh->submeshCount(); ++s) {
+      const size_t parts = dyn.mesh->submeshCount();
+      for (size_t s = 0; s < parts; ++s) {
         Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
-        any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, dyn.layer, dyn.r->castShadows,
-                        dyn.r->receiveShadows);
+        Sphere part = dyn.bounds;
+        if (parts > 1) {
+          auto [mn, mx] = dyn.mesh->submeshBounds(s);
+          part = WorldBounds(mn, mx, dyn.model);
+        }
+        any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, part, dyn.layer,
+                        dyn.r->castShadows, dyn.r->receiveShadows);
       }
       dyn.r->SetVisible(any);
     }
     if (batches) {
       static const Mat4 identity(1);
       for (auto& b : batches->batches())
-        consider(b.mesh.get(), 0, b.material.get(), identity, {b.center, b.radius}, b.layer,
-                 b.castShadows, b.receiveShadows);
+        consider(b.mesh.get(), 0, b.material.get(), identity, {b.center, b.radius},
+                 {b.center, b.radius}, b.layer, b.castShadows, b.receiveShadows);
     }
 
     Mat4 shadowMat(0);
@@ -600,26 +711,25 @@ struct GlRenderer::Impl {
       case CameraClear::Nothing: break;
     }
 
-    glUseProgram(surface.id);
-    glUniformMatrix4fv(surface["uViewProj"], 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3f(surface["uCamPos"], camPos.x, camPos.y, camPos.z);
+    ++frameSerial;
+    frame.viewProj = viewProj;
+    frame.camPos = camPos;
     const Color& amb = RenderSettings::ambientLight;
-    glUniform3f(surface["uAmbient"], amb.r, amb.g, amb.b);
-    SetColor(surface["uFogColor"], RenderSettings::fogColor);
-    glUniform1f(surface["uFogDensity"], RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f);
+    frame.ambient = Vec3(amb.r, amb.g, amb.b);
+    frame.fogColor = RenderSettings::fogColor;
+    frame.fogDensity = RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f;
     if (haveSun) {
-      Vec3 d = glm::normalize(sun.dir);
-      glUniform3f(surface["uSunDir"], d.x, d.y, d.z);
-      glUniform3f(surface["uSunColor"], sun.color.r, sun.color.g, sun.color.b);
+      frame.sunDir = glm::normalize(sun.dir);
+      frame.sunColor = Vec3(sun.color.r, sun.color.g, sun.color.b);
     } else {
-      glUniform3f(surface["uSunDir"], 0, -1, 0);
-      glUniform3f(surface["uSunColor"], 0, 0, 0);
+      frame.sunDir = Vec3(0, -1, 0);
+      frame.sunColor = Vec3(0);
     }
-    glUniformMatrix4fv(surface["uShadowMat"], 1, GL_FALSE, &shadowMat[0][0]);
+    frame.shadowMat = shadowMat;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1f(surface["uShadowTexel"], shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
+    frame.shadowTexel = shadowSize > 0 ? 1.0f / shadowSize : 0.0f;
     bool shadowReady = shadows && !casters.empty();
 
     // Opaque: grouped by material to keep state changes down, front to back within one so that
@@ -648,7 +758,12 @@ struct GlRenderer::Impl {
           bound = d.material;
           boundVersion = d.material->version();
         }
-        glUniformMatrix4fv(surface["uModel"], 1, GL_FALSE, &d.model[0][0]);
+        LiveLight picked[4];
+        int n = d.material->kind() == ShaderKind::Standard || d.material->kind() == ShaderKind::Transparent
+                    ? PickLights(d.bounds, d.layer, picked, maxLights)
+                    : 0;
+        SurfaceProgram& p = UseSurface(n, shadowReady && d.receiveShadows);
+        glUniformMatrix4fv(p.loc[kUModel], 1, GL_FALSE, &d.model[0][0]);
         Mat3 nm = glm::inverseTranspose(Mat3(d.model));
         // A mirrored object (negative scale) winds the other way round.
         bool mirrored = glm::determinant(Mat3(d.model)) < 0;
@@ -656,20 +771,14 @@ struct GlRenderer::Impl {
           glFrontFace(mirrored != cubeFace ? GL_CCW : GL_CW);
           lastMirrored = mirrored;
         }
-        glUniformMatrix3fv(surface["uNormalMat"], 1, GL_FALSE, &nm[0][0]);
-        glUniform1i(surface["uShadowOn"], shadowReady && d.receiveShadows);
-        LiveLight picked[4];
-        int n = d.material->kind() == ShaderKind::Standard || d.material->kind() == ShaderKind::Transparent
-                    ? PickLights(d.bounds, d.layer, picked, maxLights)
-                    : 0;
-        glUniform1i(surface["uLightCount"], n);
+        glUniformMatrix3fv(p.loc[kUNormalMat], 1, GL_FALSE, &nm[0][0]);
         for (int i = 0; i < n; ++i) {
-          glUniform4f(lightLoc[i][0], picked[i].pos.x, picked[i].pos.y, picked[i].pos.z,
+          glUniform4f(p.lightLoc[i][0], picked[i].pos.x, picked[i].pos.y, picked[i].pos.z,
                       picked[i].range);
-          glUniform4f(lightLoc[i][1], picked[i].color.r, picked[i].color.g, picked[i].color.b,
+          glUniform4f(p.lightLoc[i][1], picked[i].color.r, picked[i].color.g, picked[i].color.b,
                       static_cast<float>(picked[i].type));
           Vec3 dir = glm::normalize(picked[i].dir);
-          glUniform4f(lightLoc[i][2], dir.x, dir.y, dir.z, picked[i].cosHalf);
+          glUniform4f(p.lightLoc[i][2], dir.x, dir.y, dir.z, picked[i].cosHalf);
         }
         glBindVertexArray(g->vao);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g->ranges[d.submesh].second),
@@ -690,7 +799,6 @@ struct GlRenderer::Impl {
       opaque.erase(glows, opaque.end());
       drawList(opaque);
       DrawSky(viewProj, *skyMat);
-      glUseProgram(surface.id);
       drawList(added);
     } else {
       drawList(opaque);
@@ -699,8 +807,6 @@ struct GlRenderer::Impl {
 
     // Particles and lens flares: camera-facing quads.
     Vec3 right = ct.right(), up = ct.up();
-    glUniform1i(surface["uLightCount"], 0);
-    glUniform1i(surface["uShadowOn"], 0);
     for (ParticleSystem* ps : particles) {
       if (!(cam->cullingMask & (1 << ps->gameObject()->layer()))) continue;
       std::vector<float> v;
@@ -738,6 +844,7 @@ struct GlRenderer::Impl {
     glFrontFace(GL_CCW);  // GL's default for whoever draws next
     glBindVertexArray(0);
     glUseProgram(0);
+    current = nullptr;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Renderer-internal GLSL 330 sources.
+#include <string>
+
 namespace rh::shaders {
 
 inline constexpr const char* kSurfaceVs = R"(#version 330 core
@@ -27,8 +29,12 @@ void main() {
 }
 )";
 
+// The surface fragment shader, without its #version line (SurfaceFsSource puts it first). Built
+// as is, it branches per pixel on its uniforms. A variant defines some of MODE, LIGHTS, SHADOW,
+// HAS_TEX, REFLECT and FOG before it: each one defined stands for its uniform test (the uniforms
+// stay, and keep their values), so the compiler drops the code a draw never takes.
 // uMode: 0 lit, 1 unlit, 2 emissive (2 * tint), 3 particle (soft disc without a texture).
-inline constexpr const char* kSurfaceFs = R"(#version 330 core
+inline constexpr const char* kSurfaceFsBody = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -56,8 +62,39 @@ uniform samplerCube uCube;
 uniform float uReflect;
 out vec4 fragColor;
 
+#ifdef MODE
+#define SURF_MODE MODE
+#else
+#define SURF_MODE uMode
+#endif
+#ifdef LIGHTS
+#define SURF_LIGHTS LIGHTS
+#else
+#define SURF_LIGHTS uLightCount
+#endif
+#ifdef SHADOW
+#define SURF_SHADOW (SHADOW != 0)
+#else
+#define SURF_SHADOW (uShadowOn != 0)
+#endif
+#ifdef HAS_TEX
+#define SURF_HAS_TEX (HAS_TEX != 0)
+#else
+#define SURF_HAS_TEX (uHasTex != 0)
+#endif
+#ifdef REFLECT
+#define SURF_REFLECT (REFLECT != 0)
+#else
+#define SURF_REFLECT (uReflect > 0.0)
+#endif
+#ifdef FOG
+#define SURF_FOG (FOG != 0)
+#else
+#define SURF_FOG (uFogDensity > 0.0)
+#endif
+
 float Shadow() {
-  if (uShadowOn == 0) return 1.0;
+  if (!SURF_SHADOW) return 1.0;
   vec3 p = vShadow.xyz / vShadow.w;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float s = 0.0;
@@ -68,19 +105,22 @@ float Shadow() {
 }
 
 void main() {
-  vec4 tex = uHasTex != 0 ? texture(uTex, vUv) : vec4(1.0);
+  vec4 tex = SURF_HAS_TEX ? texture(uTex, vUv) : vec4(1.0);
   vec4 base = uColor * tex * vColor;
   vec3 rgb;
   float alpha = base.a;
-  float dist = length(vWorld - uCamPos);
-  float fog = uFogDensity > 0.0 ? exp(-(uFogDensity * dist) * (uFogDensity * dist)) : 1.0;
-  if (uMode == 0) {
+  float fog = 1.0;
+  if (SURF_FOG) {
+    float dist = length(vWorld - uCamPos);
+    fog = exp(-(uFogDensity * dist) * (uFogDensity * dist));
+  }
+  if (SURF_MODE == 0) {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 light = uAmbient;
     float ndl = max(dot(n, -uSunDir), 0.0);
     if (ndl > 0.0) light += uSunColor * ndl * Shadow();
-    for (int i = 0; i < uLightCount; ++i) {
+    for (int i = 0; i < SURF_LIGHTS; ++i) {
       vec3 d = uLightPos[i].xyz - vWorld;
       float len = length(d);
       vec3 l = d / max(len, 1e-4);
@@ -93,16 +133,16 @@ void main() {
       light += uLightColor[i].rgb * max(dot(n, l), 0.0) * att;
     }
     rgb = base.rgb * light;
-    if (uReflect > 0.0) {
+    if (SURF_REFLECT) {
       vec3 v = normalize(vWorld - uCamPos);
       rgb = mix(rgb, texture(uCube, reflect(v, n)).rgb, uReflect);
     }
     rgb = mix(uFogColor.rgb, rgb, fog);
-  } else if (uMode == 1) {
+  } else if (SURF_MODE == 1) {
     rgb = mix(uFogColor.rgb, base.rgb, fog);
   } else {
-    vec4 t = uMode == 2 ? 2.0 * uTint : vec4(1.0);
-    if (uMode == 3 && uHasTex == 0) {
+    vec4 t = SURF_MODE == 2 ? 2.0 * uTint : vec4(1.0);
+    if (SURF_MODE == 3 && !SURF_HAS_TEX) {
       float r = length(vUv * 2.0 - 1.0);
       alpha *= clamp(1.0 - r, 0.0, 1.0);
     }
@@ -123,18 +163,22 @@ inline constexpr const char* kDepthFs = R"(#version 330 core
 void main() {}
 )";
 
-// Full-screen sky: the direction of each pixel comes from the inverse view-projection.
+// Full-screen sky. The direction of each pixel comes from the inverse view-projection: for a
+// perspective view both ends of a pixel's ray have the same w everywhere on the screen, so the
+// ray is linear across it and is worked out at the corners, not per pixel.
 inline constexpr const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vDir;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  vDir = b.xyz / b.w - a.xyz / a.w;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 inline constexpr const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vDir;
 uniform vec4 uDayTop;
 uniform vec4 uDayHorizon;
 uniform vec4 uNightTop;
@@ -144,11 +188,9 @@ uniform vec4 uTint;
 uniform float uBlend;
 out vec4 fragColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 dir = normalize(vDir);
   float up = clamp(dir.y, -1.0, 1.0);
-  float h = pow(clamp(up, 0.0, 1.0), 0.5);
+  float h = sqrt(clamp(up, 0.0, 1.0));
   vec3 day = mix(uDayHorizon.rgb, uDayTop.rgb, h);
   vec3 night = mix(uNightHorizon.rgb, uNightTop.rgb, h);
   vec3 sky = mix(day, night, clamp(uBlend, 0.0, 1.0));

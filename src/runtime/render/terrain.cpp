@@ -116,15 +116,27 @@ void Terrain::Rebuild() {
       d.colors.push_back(Vec4(out.r, out.g, out.b, 1));
     }
   }
-  d.submeshes.resize(1);
-  auto& idx = d.submeshes[0];
   // Clockwise seen from above (the world's front-face winding), one diagonal per cell.
-  for (uint32_t r = 0; r + 1 < rows; ++r)
-    for (uint32_t c = 0; c + 1 < cols; ++c) {
-      uint32_t a = r * cols + c, b = a + 1, e = a + cols, f = e + 1;
-      idx.insert(idx.end(), {a, e, b, b, e, f});
-    }
+  auto cells = [&](uint32_t r0, uint32_t r1, uint32_t c0, uint32_t c1, std::vector<uint32_t>& idx) {
+    for (uint32_t r = r0; r < r1; ++r)
+      for (uint32_t c = c0; c < c1; ++c) {
+        uint32_t a = r * cols + c, b = a + 1, e = a + cols, f = e + 1;
+        idx.insert(idx.end(), {a, e, b, b, e, f});
+      }
+  };
+  d.submeshes.resize(1);
+  cells(0, rows - 1, 0, cols - 1, d.submeshes[0]);
   d.ComputeNormals();
+  // Then drawn as square patches of cells, one sub-mesh each (all with the one material), so
+  // that a camera draws only the patches in its view.
+  constexpr uint32_t kPatchCells = 32;
+  if (rows - 1 > kPatchCells || cols - 1 > kPatchCells) {
+    d.submeshes.clear();
+    for (uint32_t r = 0; r + 1 < rows; r += kPatchCells)
+      for (uint32_t c = 0; c + 1 < cols; c += kPatchCells)
+        cells(r, std::min(r + kPatchCells, rows - 1), c, std::min(c + kPatchCells, cols - 1),
+              d.submeshes.emplace_back());
+  }
   mesh_ = std::make_shared<Mesh>(std::move(d), name() + " terrain");
   auto* mf = gameObject()->GetComponent<MeshFilter>();
   if (!mf) mf = gameObject()->AddComponent<MeshFilter>();

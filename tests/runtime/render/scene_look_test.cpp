@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +284,53 @@ TEST_F(TerrainFiles, LayersWeightsAndHeightsComeFromTheFilesAndReadBackPerPoint)
   EXPECT_NEAR(d.colors[0].r, 0, 1e-5);
   EXPECT_GT(d.normals[0].y, 0.9f);
   EXPECT_NE(go->GetComponent<MeshRenderer>(), nullptr);
+}
+
+// A large grid is drawn in patches, so a camera skips those out of view: together they hold
+// every cell's two triangles once, and each patch's bounds keep to its own corner of the ground.
+TEST(Terrain, LargeGridsAreDrawnInPatchesThatCoverEveryCellOnce) {
+  Engine::ResetForTests();
+  InstallRender(true);
+  struct Case {
+    uint32_t columns, rows;
+    size_t patches;
+  } cases[] = {{3, 2, 1}, {33, 33, 1}, {34, 33, 2}, {70, 40, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    HeightGrid g;
+    g.columns = c.columns;
+    g.rows = c.rows;
+    for (uint32_t i = 0; i < c.columns * c.rows; ++i) g.heights.push_back(static_cast<float>(i % 7));
+    GameObject* go = GameObject::Create("Ground");
+    auto* t = go->AddComponent<Terrain>();
+    t->size = Vec3(c.columns - 1.0f, 0, c.rows - 1.0f);  // 1 m cells
+    t->SetHeights(g);
+    t->Rebuild();
+    ASSERT_NE(t->mesh(), nullptr);
+    const MeshData& d = t->mesh()->data();
+    ASSERT_EQ(d.submeshes.size(), c.patches);
+    // Each cell (by its lowest column and row) exactly twice: its two triangles.
+    std::vector<int> seen((c.columns - 1) * (c.rows - 1));
+    for (size_t s = 0; s < d.submeshes.size(); ++s) {
+      auto [mn, mx] = t->mesh()->submeshBounds(s);
+      EXPECT_LE(mx.x - mn.x, 32.0f);
+      EXPECT_LE(mx.z - mn.z, 32.0f);
+      const auto& idx = d.submeshes[s];
+      ASSERT_EQ(idx.size() % 6, 0u);
+      for (size_t i = 0; i < idx.size(); i += 3) {
+        uint32_t col = std::min({idx[i] % c.columns, idx[i + 1] % c.columns, idx[i + 2] % c.columns});
+        uint32_t row = std::min({idx[i] / c.columns, idx[i + 1] / c.columns, idx[i + 2] / c.columns});
+        ASSERT_LT(col + 1, c.columns);
+        ASSERT_LT(row + 1, c.rows);
+        ++seen[row * (c.columns - 1) + col];
+        for (int k = 0; k < 3; ++k) {
+          const Vec3& p = d.positions[idx[i + k]];
+          EXPECT_TRUE(p.x >= mn.x && p.x <= mx.x && p.z >= mn.z && p.z <= mx.z);
+        }
+      }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), static_cast<long>(seen.size()));
+  }
 }
 
 // The wheels stand on the collider and ask the drawn terrain for the ground: both must agree.
