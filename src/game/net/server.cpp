@@ -237,7 +237,8 @@ constexpr int kWelcomeTimeoutSeconds = 10;
 // Worker thread. The slot is freed at once; the player record goes, and the others hear of it,
 // on the main thread, after every message the connection sent before. `why` (when given) is the
 // log line's reason instead of an ordinary disconnect.
-void DisconnectSlot(ServerRun* run, int32_t slot, uint64_t connection, const std::string& why = {}) {
+void DisconnectSlot(ServerRun* run, int32_t slot, uint64_t connection, const std::string& why = {},
+                   bool abortive = false) {
   std::lock_guard lock(run->mutex);
   Link& link = run->links[slot];
   if (link.connection != connection) return;
@@ -255,7 +256,7 @@ void DisconnectSlot(ServerRun* run, int32_t slot, uint64_t connection, const std
     }
     ServerSend::PlayerDisconnected(slot);
   });
-  link.tcp->Close();
+  link.tcp->Close(abortive);
   link = Link{};
 }
 
@@ -514,7 +515,7 @@ void TCPConnectCallback(ServerRun* run, tcp::socket socket) {
     Log::Error("Error sending data to player " + std::to_string(slot) + " via TCP: " + text);
   };
   callbacks.onSendQueueFull = [run, slot, connection](const std::string& text) {
-    DisconnectSlot(run, slot, connection, "is sent more than it reads (" + text + ")");
+    DisconnectSlot(run, slot, connection, "is sent more than it reads (" + text + ")", true);
     // The queue's memory goes back to the system, not only to the allocator.
     malloc_trim(0);
   };

@@ -139,15 +139,16 @@ void TcpStream::CloseNow() {
   writeQueue_.clear();
 }
 
-void TcpStream::Close() {
+void TcpStream::Close(bool abortive) {
   stopped_ = true;
   // At once when called on the strand (from this stream's own callbacks): a busy server must not
   // keep a connection it has given up on open behind a long queue of other work.
-  asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+  asio::dispatch(socket_.get_executor(), [self = shared_from_this(), abortive] {
     if (self->closed_) return;
     self->closed_ = true;
     std::error_code ignored;
-    self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    if (abortive) self->socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+    else self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     self->socket_.close(ignored);
     self->writeQueue_.clear();
   });

@@ -57,7 +57,9 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   void Send(SharedBytes bytes);
   // Closes the socket; pending writes are dropped. Any thread (on the stream's strand it closes
   // at once, otherwise soon after); later calls do nothing.
-  void Close();
+  // `abortive`: a peer given up on for not reading gets a reset at once, so that what the
+  // kernel still holds for it is dropped too instead of trickling out through its full window.
+  void Close(bool abortive = false);
   // Closes at once; only while no worker runs (after the workers were stopped).
   void CloseNow();
   // Fuzzing and tests: handles `bytes` as if a read had brought them, on the strand, and waits.
