@@ -313,7 +313,7 @@ void InstallRuntime(bool headless) {
   LensFlare::SetOcclusionTest([](const Vec3& from, const Vec3& to) {
     Vec3 d = to - from;
     float len = glm::length(d);
-    return len > 0.6f && Physics::Raycast(from, d, len - 0.5f);
+    return len > 0.6f && Physics::Blocked(from, d, len - 0.5f);
   });
 #endif
 #endif

@@ -15,6 +15,12 @@ void Physics::SyncTransforms() {
   w.SyncAll();
 }
 
+bool Physics::Blocked(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask) {
+  auto& w = physics_detail::PhysicsWorld::Get();
+  w.Flush();
+  return w.AnyHit(origin, direction, maxDistance, layerMask);
+}
+
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                       RaycastHit* hit, uint32_t layerMask) {
   auto& w = physics_detail::PhysicsWorld::Get();

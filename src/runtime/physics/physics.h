@@ -44,6 +44,9 @@ class Physics {
   static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e9f,
                       RaycastHit* hit = nullptr,
                       uint32_t layerMask = Layers::kDefaultRaycastLayers);
+  // Whether Raycast would hit anything, found faster: the first hit met ends the search.
+  static bool Blocked(const Vec3& origin, const Vec3& direction, float maxDistance,
+                      uint32_t layerMask = Layers::kDefaultRaycastLayers);
 };
 
 }  // namespace rh

@@ -972,6 +972,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   const btCollisionObject* ignore;
   btVector3 normal{0, 0, 0};
   Collider* collider = nullptr;
+  bool anyHit = false;  // the first hit ends the walk (whether anything is there, not what)
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -993,7 +994,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     collider = c;
     normal = normalInWorldSpace ? r.m_hitNormalLocal
                                 : m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    return r.m_hitFraction;
+    if (anyHit) m_closestHitFraction = 0;  // every later test and the broadphase walk stop
+    return m_closestHitFraction;
   }
 };
 
@@ -1190,6 +1192,17 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
                r.from, r.to);
   world_->getBroadphase()->rayTest(r.from, r.to, walk);
   return Answer(r, cb, out);
+}
+
+bool PhysicsWorld::AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask) {
+  const PreparedRay r = Prepare(origin, dir, maxDistance);
+  if (!r.valid) return false;
+  RayCallback cb = Callback(layerMask, nullptr);
+  cb.anyHit = true;
+  RayWalk walk(cb, {glm::dvec3(r.origin), glm::dvec3(r.d), static_cast<double>(r.maxDistance)},
+               r.from, r.to);
+  world_->getBroadphase()->rayTest(r.from, r.to, walk);
+  return cb.hasHit();
 }
 
 void PhysicsWorld::RaycastMany(const RayQuery* rays, int count, RaycastHitOut* outs,

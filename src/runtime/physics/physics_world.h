@@ -128,6 +128,8 @@ class PhysicsWorld : public EngineSystem {
 
   bool Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, struct RaycastHitOut* out,
                uint32_t layerMask, const btCollisionObject* ignore);
+  // Whether anything is hit within maxDistance: the walk ends at the first hit it meets.
+  bool AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask);
   // Several short rays near each other (a car's wheels) with one broadphase query for all of
   // them; each answers as Raycast would in `outs[i]`, whose object is null for a miss.
   void RaycastMany(const struct RayQuery* rays, int count, RaycastHitOut* outs,

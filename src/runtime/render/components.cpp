@@ -206,7 +206,9 @@ void LensFlare::UpdateAll(float seconds) {
   Vec3 eye = cam ? cam->transform().position() : Vec3(0);
   for (LensFlare* f : ComponentLists::Live<LensFlare>()) {
     if (!f->enabled()) continue;
-    f->occluded_ = cam && Occlusion() && Occlusion()(eye, f->transform().position());
+    // A dark lamp draws nothing: no ray for it (a town's street lamps by day). It keeps its last
+    // answer and fades towards it as before.
+    if (f->brightness > 0) f->occluded_ = cam && Occlusion() && Occlusion()(eye, f->transform().position());
     float target = f->occluded_ ? 0.0f : 1.0f;
     float step = std::max(0.0f, f->fadeSpeed) * std::max(0.0f, seconds);
     if (f->fadeSpeed <= 0) f->visibility_ = target;

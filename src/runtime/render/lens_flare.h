@@ -32,8 +32,8 @@ class LensFlare : public Behaviour<LensFlare> {
   // True when something solid lies between `from` (the camera) and `to` (the lamp).
   using OcclusionTest = std::function<bool(const Vec3& from, const Vec3& to)>;
   static void SetOcclusionTest(OcclusionTest test);
-  // Tests every flare against the main camera and moves visibilities on by `seconds` (the
-  // render system calls it each frame, headless too).
+  // Tests every lit flare (brightness above 0) against the main camera and moves visibilities on
+  // by `seconds` (the render system calls it each frame, headless too).
   static void UpdateAll(float seconds);
 
  private:

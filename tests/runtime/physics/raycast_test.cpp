@@ -1,5 +1,5 @@
 // Short ray casts onto boxes of every size, as the wheels cast them: the hit must be where the face
-// is, to the millimetre, however large the box.
+// is, to the millimetre, however large the box; the first-hit search (Blocked) answers the same.
 #include <cmath>
 #include <random>
 
@@ -51,6 +51,7 @@ void CastOntoTop(const BoxCase& c, GameObject* box, float maxTilt, int rays) {
                                       << height << " expected " << expected);
     RaycastHit hit;
     const bool got = Physics::Raycast(origin, Vec3(dir), len, &hit);
+    EXPECT_EQ(Physics::Blocked(origin, Vec3(dir), len), got) << "the first-hit search agrees";
     if (expected > len + 1e-3) {
       EXPECT_FALSE(got) << "hit at " << hit.distance;
     } else if (expected < len - 1e-3) {
@@ -111,6 +112,7 @@ TEST_F(Raycasts, HitsOnABodyNameTheColliderHit) {
     RaycastHit hit;
     const bool got = Physics::Raycast(r.origin, {0, -1, 0}, 10, &hit);
     ASSERT_EQ(got, r.collider != nullptr) << r.origin.x;
+    EXPECT_EQ(Physics::Blocked(r.origin, {0, -1, 0}, 10), got) << r.origin.x;
     if (!got) continue;
     EXPECT_NEAR(hit.distance, r.distance, 1e-3f);
     EXPECT_EQ(hit.collider, r.collider);

@@ -41,7 +41,9 @@ class Shapes : public PhysicsTest {
 
 float DownHit(const Vec3& from, RaycastHit* hit = nullptr, uint32_t mask = Layers::kDefaultRaycastLayers) {
   RaycastHit h;
-  if (!Physics::Raycast(from, {0, -1, 0}, 100, &h, mask)) return -1;
+  const bool got = Physics::Raycast(from, {0, -1, 0}, 100, &h, mask);
+  EXPECT_EQ(Physics::Blocked(from, {0, -1, 0}, 100, mask), got) << "the first-hit search agrees";
+  if (!got) return -1;
   if (hit) *hit = h;
   return h.distance;
 }
@@ -162,6 +164,12 @@ TEST_F(Shapes, MeshAndTerrainFilesMakeGround) {
   EXPECT_NEAR(DownHit({119.999f, 10, 0}), 8, 1e-3f);   // column 2: height 2
   EXPECT_NEAR(DownHit({100, 10, 9.999f}), 7, 1e-3f);   // row 1: height 3
   EXPECT_NEAR(DownHit({110, 10, 5}), 10 - 2.5f, 0.6f);  // in between
+  // Along the ground, as a lamp's glare test looks: down into the slope, and just over it.
+  for (const float drop : {0.2f, 0.03f}) {
+    const bool into = drop > 0.1f;
+    EXPECT_EQ(Physics::Raycast({95, 6, 9}, {1, -drop, 0}, 40), into) << drop;
+    EXPECT_EQ(Physics::Blocked({95, 6, 9}, {1, -drop, 0}, 40), into) << drop;
+  }
   // A crate dropped on the mesh lands on it.
   GameObject* crate = Box("Crate", {5, 3, 5}, {1, 1, 1}, 5);
   Seconds(2);

@@ -200,9 +200,11 @@ TEST(LensFlare, FadesOutBehindSomethingSolidAndBackWhenTheViewClears) {
   auto* flare = lamp->AddComponent<LensFlare>();
   flare->fadeSpeed = 2;  // full to nothing in half a second
   bool wall = false;
+  int asked = 0;
   LensFlare::SetOcclusionTest([&](const Vec3& from, const Vec3& to) {
     EXPECT_EQ(from, Vec3(0));
     EXPECT_EQ(to, Vec3(0, 0, 10));
+    ++asked;
     return wall;
   });
   Frame();
@@ -216,6 +218,17 @@ TEST(LensFlare, FadesOutBehindSomethingSolidAndBackWhenTheViewClears) {
   wall = false;
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_FLOAT_EQ(flare->visibility(), 1);
+  // A dark lamp is not tested (nothing of it is drawn) and keeps its last answer.
+  flare->brightness = 0;
+  asked = 0;
+  wall = true;
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(flare->occluded());
+  flare->brightness = 1;
+  Frame();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(flare->occluded());
   LensFlare::SetOcclusionTest(nullptr);
 }
 
