@@ -180,8 +180,7 @@ std::set<int> GiveWayLanes(const RoadNetwork& net) {
 
 // Interior waypoints of a movement's path (turns pushed a little to the outside of the curve,
 // as the driver cuts corners), then its exit waypoint on the next lane.
-void LayMovements(const RoadNetwork& net, Layout& l) {
-  const std::set<int> giveWay = GiveWayLanes(net);
+void LayMovements(const RoadNetwork& net, const std::set<int>& giveWay, Layout& l) {
   for (const Lane& lane : net.lanes) {
     for (const LaneLink& link : lane.next) {
       if (link.turn == Turn::Back || link.path.size() < 2) continue;
@@ -347,8 +346,7 @@ void SecondGate(Layout& l, const Approach& a, const Approach* opp, bool giveWayT
 // the oncoming lane and the oncoming right turn gives way to a left turn under way. Without
 // lights the through road has priority: its left turns give way to oncoming traffic, the side
 // road gives way to the through road (and to the player's car there).
-void LayJunctionRules(const RoadNetwork& net, Layout& l) {
-  const std::set<int> giveWay = GiveWayLanes(net);
+void LayJunctionRules(const RoadNetwork& net, const std::set<int>& giveWay, Layout& l) {
   for (const Junction& j : net.junctions) {
     std::vector<Approach> ap;
     for (int laneId : j.incoming) {
@@ -752,8 +750,9 @@ ojson WaypointObject(const Layout& l, const Waypoint& w) {
 void AddTrafficScenes(const World& w, SceneDocs& scenes, Content& out) {
   Layout l;
   LayLanes(w.net, l);
-  LayMovements(w.net, l);
-  LayJunctionRules(w.net, l);
+  const std::set<int> giveWay = GiveWayLanes(w.net);
+  LayMovements(w.net, giveWay, l);
+  LayJunctionRules(w.net, giveWay, l);
   LayLights(w.net, l, scenes);
   AddCarContent(out);
   out.Put("sounds/traffic_engine.wav", EngineWav());

@@ -28,11 +28,6 @@ bool Straight(const Ref<bot_playertrigger>& t) { return t && t->P; }
 
 pointNext* Own(Component& c) { return c.gameObject()->GetComponent<pointNext>(); }
 
-template <class Rule>
-void Hold(Rule& r) {
-  if (r.me) r.me->stop = r.check();
-}
-
 }  // namespace
 
 // --- player trigger ---
@@ -59,6 +54,20 @@ void bot_playertrigger::OnTriggerExit(Collider* other) {
 
 // --- rules ---
 
+template <class Rule>
+void HoldingRule<Rule>::Start() {
+  me = Own(*this);
+}
+template <class Rule>
+void HoldingRule<Rule>::Update() {
+  if (me) me->stop = static_cast<const Rule*>(this)->check();
+}
+template class HoldingRule<bot_ifzanyat>;
+template class HoldingRule<bot_turnleft>;
+template class HoldingRule<bot_turnleft1x1>;
+template class HoldingRule<bot_turnright1x1>;
+template class HoldingRule<bot_turn_ustup_1x1>;
+
 void bot_check_player_trigger::Start() { me = Own(*this); }
 void bot_check_player_trigger::Update() {
   now = Straight(player_trigger);
@@ -71,29 +80,21 @@ void bot_check_player_trigger::Update() {
 }
 
 bool bot_ifzanyat::check() const { return AnyBusy(ifzanyatstop); }
-void bot_ifzanyat::Start() { me = Own(*this); }
-void bot_ifzanyat::Update() { Hold(*this); }
 
 bool bot_turnleft::check() const {
   if (checkright && traffic_rules::RightLaneHolds(State(vstr_right_end), State(vstr_right_start))) return true;
   return traffic_rules::LeftTurnHolds(State(vstr_left_end), State(vstr_left_start), checkvstrturn,
                                       vstr_turn ? vstr_turn->zanyat : 0, Straight(player_trigger));
 }
-void bot_turnleft::Start() { me = Own(*this); }
-void bot_turnleft::Update() { Hold(*this); }
 
 bool bot_turnleft1x1::check() const {
   return traffic_rules::LeftTurnHolds(State(vstr_end), State(vstr_start), checkvstrturn,
                                       vstr_turn ? vstr_turn->zanyat : 0, Straight(player_trigger));
 }
-void bot_turnleft1x1::Start() { me = Own(*this); }
-void bot_turnleft1x1::Update() { Hold(*this); }
 
 bool bot_turnright1x1::check() const {
   return traffic_rules::TurnRightHolds(State(vstr_end), State(vstr_start), Straight(player_trigger));
 }
-void bot_turnright1x1::Start() { me = Own(*this); }
-void bot_turnright1x1::Update() { Hold(*this); }
 
 bool bot_turn_ustup_1x1::check() const {
   if (AnyBusy(ifzanyatstop)) return true;
@@ -101,8 +102,6 @@ bool bot_turn_ustup_1x1::check() const {
     if (*t && ((*t)->P || (*t)->L)) return true;
   return false;
 }
-void bot_turn_ustup_1x1::Start() { me = Own(*this); }
-void bot_turn_ustup_1x1::Update() { Hold(*this); }
 
 // --- speed zones ---
 

@@ -22,6 +22,15 @@ namespace rh::game {
 class pointNext;
 class bot_playertrigger;
 
+// A rule that holds its own waypoint (`me`) every frame while its check() is true.
+template <class Rule>
+class HoldingRule : public Behaviour<Rule> {
+ public:
+  Ref<pointNext> me;
+  void Start() override;
+  void Update() override;
+};
+
 class bot_check_player_trigger : public Behaviour<bot_check_player_trigger> {
  public:
   Ref<bot_playertrigger> player_trigger;
@@ -32,17 +41,14 @@ class bot_check_player_trigger : public Behaviour<bot_check_player_trigger> {
   const char* TypeName() const override { return "bot_check_player_trigger"; }
 };
 
-class bot_ifzanyat : public Behaviour<bot_ifzanyat> {
+class bot_ifzanyat : public HoldingRule<bot_ifzanyat> {
  public:
   std::vector<Ref<pointNext>> ifzanyatstop;
-  Ref<pointNext> me;
   bool check() const;
-  void Start() override;
-  void Update() override;
   const char* TypeName() const override { return "bot_ifzanyat"; }
 };
 
-class bot_turnleft : public Behaviour<bot_turnleft> {
+class bot_turnleft : public HoldingRule<bot_turnleft> {
  public:
   Ref<pointNext> vstr_left_end, vstr_left_start;
   bool checkright = true;
@@ -50,45 +56,33 @@ class bot_turnleft : public Behaviour<bot_turnleft> {
   bool checkvstrturn = true;
   Ref<pointNext> vstr_turn;
   Ref<bot_playertrigger> player_trigger;
-  Ref<pointNext> me;
   bool check() const;
-  void Start() override;
-  void Update() override;
   const char* TypeName() const override { return "bot_turnleft"; }
 };
 
-class bot_turnleft1x1 : public Behaviour<bot_turnleft1x1> {
+class bot_turnleft1x1 : public HoldingRule<bot_turnleft1x1> {
  public:
   Ref<pointNext> vstr_end, vstr_start;
   bool checkvstrturn = true;
   Ref<pointNext> vstr_turn;
   Ref<bot_playertrigger> player_trigger;
-  Ref<pointNext> me;
   bool check() const;
-  void Start() override;
-  void Update() override;
   const char* TypeName() const override { return "bot_turnleft1x1"; }
 };
 
-class bot_turnright1x1 : public Behaviour<bot_turnright1x1> {
+class bot_turnright1x1 : public HoldingRule<bot_turnright1x1> {
  public:
   Ref<pointNext> vstr_end, vstr_start;
   Ref<bot_playertrigger> player_trigger;
-  Ref<pointNext> me;
   bool check() const;
-  void Start() override;
-  void Update() override;
   const char* TypeName() const override { return "bot_turnright1x1"; }
 };
 
-class bot_turn_ustup_1x1 : public Behaviour<bot_turn_ustup_1x1> {
+class bot_turn_ustup_1x1 : public HoldingRule<bot_turn_ustup_1x1> {
  public:
   std::vector<Ref<pointNext>> ifzanyatstop;
   Ref<bot_playertrigger> left_player_trigger, right_player_trigger;
-  Ref<pointNext> me;
   bool check() const;
-  void Start() override;
-  void Update() override;
   const char* TypeName() const override { return "bot_turn_ustup_1x1"; }
 };
 

@@ -644,7 +644,8 @@ struct GlRenderer::Impl {
     bool shadows = !rt && haveSun && sunShadows && QualitySettings::shadows();
     float shadowDist = QualitySettings::shadowDistance();
     // Whether the mesh is seen goes by its whole bounds; a sub-mesh of it out of view is left
-    // out (a large mesh cut into parts, as the terrain, then costs only the parts in view).
+    // out (a large mesh split into sub-meshes, like the terrain's patches, then costs only the
+    // patches in view).
     auto consider = [&](Mesh* mesh, size_t sub, Material* mat, const Mat4& model, const Sphere& b,
                         const Sphere& part, int layer, bool cast, bool receive) {
       if (!mat || mat->kind() == ShaderKind::Sky) return false;
