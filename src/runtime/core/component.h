@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "runtime/core/object.h"
@@ -81,6 +83,10 @@ class Component : public Object {
   // --- engine side ---
   enum : uint8_t { kWantsFixed = 1, kWantsUpdate = 2, kWantsLate = 4, kWantsGui = 8 };
   bool wants(uint8_t flag) const { return (wants_ & flag) != 0; }
+  // The frame callbacks the concrete class has bodies for (all of them when that is not known);
+  // the engine asks once, on attach, and never queues a component for the others.
+  virtual uint8_t DeclaredCallbacks() const { return 0xff; }
+  void KeepWants(uint8_t mask) { wants_ &= mask; }
   bool awake() const { return awake_; }
   bool started() const { return started_; }
   void RunStart();
@@ -116,6 +122,16 @@ class Behaviour : public Component {
  public:
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<T>(static_cast<const T&>(*this));
+  }
+  uint8_t DeclaredCallbacks() const override {
+    if (typeid(*this) != typeid(T)) return 0xff;  // a class derived from T may add bodies
+    using Default = void (Component::*)();
+    uint8_t m = 0;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Default>) m |= kWantsFixed;
+    if constexpr (!std::is_same_v<decltype(&T::Update), Default>) m |= kWantsUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Default>) m |= kWantsLate;
+    if constexpr (!std::is_same_v<decltype(&T::OnGUI), Default>) m |= kWantsGui;
+    return m;
   }
 };
 

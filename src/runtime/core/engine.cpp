@@ -133,6 +133,7 @@ void Engine::QueueStart(Component* c) {
 void Engine::ForgetComponent(Component*) {}
 
 void Engine::ComponentAttached(Component* c) {
+  c->KeepWants(c->DeclaredCallbacks());
   CallList* lists = CallLists();
   for (int i = kFixedList; i <= kGuiList; ++i) {
     uint8_t bit = static_cast<uint8_t>(1u << i);

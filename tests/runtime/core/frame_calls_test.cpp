@@ -10,6 +10,7 @@
 #include "runtime/core/scene.h"
 
 using namespace rh;
+using rh::testing::CountOf;
 using rh::testing::Journal;
 using rh::testing::Recorder;
 
@@ -122,4 +123,35 @@ TEST(FrameCalls, RoutinesOfReactivatedAndLaterObjectsResume) {
   order.clear();
   Engine::RunFrame(0.01f);
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+}
+
+namespace {
+// Only Update has a body; a class derived from it adds LateUpdate.
+class Walker : public Behaviour<Walker> {
+ public:
+  void Update() override { Journal().push_back("walker.Update"); }
+};
+class Runner : public Walker {
+ public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Runner>(*this); }
+  void LateUpdate() override { Journal().push_back("runner.LateUpdate"); }
+};
+class Idle : public Behaviour<Idle> {};
+}  // namespace
+
+TEST(FrameCalls, OnlyTheCallbacksAClassHasBodiesForAreQueued) {
+  Journal().clear();
+  GameObject* go = GameObject::Create("go");
+  Idle* idle = go->AddComponent<Idle>();
+  Walker* walker = go->AddComponent<Walker>();
+  go->AddComponent<Runner>();
+  GameObject* copy = GameObject::Instantiate(go);
+  EXPECT_EQ(idle->callLists(), 0);  // never queued for a frame callback
+  EXPECT_EQ(copy->GetComponent<Idle>()->callLists(), 0);
+  EXPECT_EQ(walker->callLists(), 1 << 1);  // the update list only
+  Engine::RunFrame(0.01f);
+  Engine::RunFrame(0.01f);
+  // The derived class keeps every callback of its own and of its base, copies too.
+  EXPECT_EQ(CountOf("walker.Update"), 8);
+  EXPECT_EQ(CountOf("runner.LateUpdate"), 4);
 }
