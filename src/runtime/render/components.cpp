@@ -201,14 +201,47 @@ float FlareSize(float shown, float distance) {
 
 void LensFlare::SetOcclusionTest(OcclusionTest test) { Occlusion() = std::move(test); }
 
+namespace {
+// How often (every how many frames) a lit flare's view is tested: every frame where the main
+// camera may see its glow (the lamp's point inside the view, with a margin of the glow's size at
+// full visibility around it; a lamp at the camera counts as seen), every fourth frame beyond
+// 100 m (its view changes slowly), every eighth out of view (the mirrors and cube maps that draw
+// it keep an answer a few frames old).
+uint32_t FlareTestInterval(const Mat4& viewProj, const Vec3& eye, const Vec3& lamp, float brightness) {
+  float d = glm::length(lamp - eye);
+  if (d < 1) return 1;
+  Vec4 clip = viewProj * Vec4(lamp, 1);
+  if (clip.w <= 0) return 8;  // behind the camera
+  float half = FlareSize(FlareShown(brightness, 1), d);  // twice the glow's half size: slack
+  float mx = half * viewProj[0][0] / clip.w, my = half * viewProj[1][1] / clip.w;
+  if (std::abs(clip.x / clip.w) > 1 + std::abs(mx) || std::abs(clip.y / clip.w) > 1 + std::abs(my)) return 8;
+  return d > 100 ? 4 : 1;
+}
+}  // namespace
+
 void LensFlare::UpdateAll(float seconds) {
+  static uint32_t frame = 0;
+  ++frame;
   Camera* cam = Camera::main();
   Vec3 eye = cam ? cam->transform().position() : Vec3(0);
+  Mat4 viewProj = cam ? cam->projectionMatrix() * cam->worldToCameraMatrix() : Mat4(1);
+  uint32_t index = 0;
   for (LensFlare* f : ComponentLists::Live<LensFlare>()) {
+    ++index;
     if (!f->enabled()) continue;
     // A dark lamp draws nothing: no ray for it (a town's street lamps by day). It keeps its last
     // answer and fades towards it as before.
-    if (f->brightness > 0) f->occluded_ = cam && Occlusion() && Occlusion()(eye, f->transform().position());
+    if (f->brightness > 0) {
+      if (!cam || !Occlusion()) {
+        f->occluded_ = false;
+      } else {
+        // Each lamp on its own frame of the interval, so that the rays spread out; a lamp that
+        // comes into view is tested at once.
+        Vec3 lamp = f->transform().position();
+        if ((index + frame) % FlareTestInterval(viewProj, eye, lamp, f->brightness) == 0)
+          f->occluded_ = Occlusion()(eye, lamp);
+      }
+    }
     float target = f->occluded_ ? 0.0f : 1.0f;
     float step = std::max(0.0f, f->fadeSpeed) * std::max(0.0f, seconds);
     if (f->fadeSpeed <= 0) f->visibility_ = target;

@@ -32,8 +32,10 @@ class LensFlare : public Behaviour<LensFlare> {
   // True when something solid lies between `from` (the camera) and `to` (the lamp).
   using OcclusionTest = std::function<bool(const Vec3& from, const Vec3& to)>;
   static void SetOcclusionTest(OcclusionTest test);
-  // Tests every lit flare (brightness above 0) against the main camera and moves visibilities on
-  // by `seconds` (the render system calls it each frame, headless too).
+  // Tests the lit flares (brightness above 0) against the main camera and moves visibilities on
+  // by `seconds` (the render system calls it each frame, headless too): every frame those whose
+  // glow may be in the camera's view, every fourth those of them beyond 100 m, every eighth the
+  // others.
   static void UpdateAll(float seconds);
 
  private:

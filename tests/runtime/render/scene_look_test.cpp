@@ -232,6 +232,46 @@ TEST(LensFlare, FadesOutBehindSomethingSolidAndBackWhenTheViewClears) {
   LensFlare::SetOcclusionTest(nullptr);
 }
 
+TEST(LensFlare, FarLampsAndLampsOutOfViewAreTestedLessOften) {
+  InstallRender(true);
+  GameObject* cam = GameObject::Create("Camera");
+  cam->SetTag("MainCamera");
+  Camera* camera = cam->AddComponent<Camera>();
+  // Just past the right edge of the view, where the glow still reaches in.
+  const float edge = 1.2f * 10 / camera->projectionMatrix()[0][0];
+  struct Lamp {
+    Vec3 at;
+    int asked;  // of 16 frames
+  };
+  std::vector<Lamp> lamps = {{{0, 2, 10}, 16}, {{edge, 0, 10}, 16}, {{0.5f, 0, 0.5f}, 16},
+                             {{0, 0, -10}, 2},  {{10, 0, 0}, 2},    {{40, 0, 10}, 2},
+                             {{0, 0, 150}, 4}};
+  std::vector<LensFlare*> flares;
+  for (const Lamp& l : lamps) {
+    GameObject* go = GameObject::Create("Lamp");
+    go->transform().SetPosition(l.at);
+    flares.push_back(go->AddComponent<LensFlare>());
+  }
+  std::vector<int> asked(lamps.size());
+  bool wall = false;
+  LensFlare::SetOcclusionTest([&](const Vec3&, const Vec3& to) {
+    for (size_t i = 0; i < lamps.size(); ++i) asked[i] += lamps[i].at == to;
+    return wall;
+  });
+  for (int i = 0; i < 16; ++i) Frame();
+  for (size_t i = 0; i < lamps.size(); ++i) EXPECT_EQ(asked[i], lamps[i].asked) << i;
+  // Within eight frames every lamp has its answer; the one behind turned into view at once.
+  wall = true;
+  for (int i = 0; i < 8; ++i) Frame();
+  for (LensFlare* f : flares) EXPECT_TRUE(f->occluded());
+  wall = false;
+  cam->transform().SetRotation(EulerToQuat(Vec3(0, 180, 0)));
+  Frame();
+  EXPECT_FALSE(flares[3]->occluded());
+  EXPECT_TRUE(flares[0]->occluded() || flares[1]->occluded());
+  LensFlare::SetOcclusionTest(nullptr);
+}
+
 class TerrainFiles : public ::testing::Test {
  protected:
   void SetUp() override {
