@@ -1077,6 +1077,52 @@ struct RayWalk : btBroadphaseRayCallback {
     m_lambda_max = d.dot(b - a);
   }
 
+  // The broadphase's two trees walked along the ray, the nearer child first, with the ray cut
+  // at the closest hit so far: what lies beyond it is never visited, and an any-hit query ends
+  // with its first hit. (The broadphase's own walk visits all that the whole ray crosses.)
+  // Terrains come last: their bounds hold everything, and their ray walks every cell it crosses.
+  void Walk(const btDbvtBroadphase& broadphase) {
+    static thread_local std::vector<std::pair<const btDbvtNode*, btScalar>> stack;
+    static thread_local std::vector<const btBroadphaseProxy*> terrains;
+    terrains.clear();
+    const btVector3& origin = from.getOrigin();
+    auto enters = [&](const btDbvtNode* n, btScalar limit, btScalar& t) {
+      const btVector3 bounds[2] = {n->volume.Mins(), n->volume.Maxs()};
+      return btRayAabb2(origin, m_rayDirectionInverse, m_signs, bounds, t, 0, limit);
+    };
+    for (const btDbvt& tree : broadphase.m_sets) {
+      btScalar t;
+      if (!tree.m_root || !enters(tree.m_root, m_lambda_max, t)) continue;
+      stack.clear();
+      stack.emplace_back(tree.m_root, t);
+      while (!stack.empty()) {
+        if (cb.m_closestHitFraction <= 0) return;
+        const btScalar limit = m_lambda_max * cb.m_closestHitFraction;
+        auto [node, entry] = stack.back();
+        stack.pop_back();
+        if (entry > limit) continue;  // the closest hit so far lies before it
+        if (node->isleaf()) {
+          const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+          const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+          if (obj->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) terrains.push_back(proxy);
+          else process(proxy);
+          continue;
+        }
+        btScalar t0, t1;
+        bool in0 = enters(node->childs[0], limit, t0), in1 = enters(node->childs[1], limit, t1);
+        if (in0 && in1 && t1 < t0) {
+          stack.emplace_back(node->childs[0], t0);
+          stack.emplace_back(node->childs[1], t1);
+        } else {
+          if (in1) stack.emplace_back(node->childs[1], t1);
+          if (in0) stack.emplace_back(node->childs[0], t0);
+        }
+      }
+    }
+    for (const btBroadphaseProxy* proxy : terrains)
+      if (!process(proxy)) return;
+  }
+
   bool process(const btBroadphaseProxy* proxy) override {
     if (cb.m_closestHitFraction == 0) return false;
     auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -1190,7 +1236,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
   RayCallback cb = Callback(layerMask, ignore);
   RayWalk walk(cb, {glm::dvec3(r.origin), glm::dvec3(r.d), static_cast<double>(r.maxDistance)},
                r.from, r.to);
-  world_->getBroadphase()->rayTest(r.from, r.to, walk);
+  walk.Walk(*broadphase_);
   return Answer(r, cb, out);
 }
 
@@ -1201,7 +1247,7 @@ bool PhysicsWorld::AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance
   cb.anyHit = true;
   RayWalk walk(cb, {glm::dvec3(r.origin), glm::dvec3(r.d), static_cast<double>(r.maxDistance)},
                r.from, r.to);
-  world_->getBroadphase()->rayTest(r.from, r.to, walk);
+  walk.Walk(*broadphase_);
   return cb.hasHit();
 }
 

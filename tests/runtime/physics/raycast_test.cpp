@@ -2,6 +2,8 @@
 // is, to the millimetre, however large the box; the first-hit search (Blocked) answers the same.
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "physics_fixture.h"
 #include "runtime/core/transform.h"
@@ -118,6 +120,65 @@ TEST_F(Raycasts, HitsOnABodyNameTheColliderHit) {
     EXPECT_EQ(hit.collider, r.collider);
     EXPECT_EQ(hit.rigidbody, cart->GetComponent<Rigidbody>());
   }
+}
+
+// Long rays through a crowd of boxes, static and moving, small and large, over the ground: the
+// hit is the nearest box the ray enters (worked out box by box here), however the search walks.
+TEST_F(Raycasts, LongRaysThroughACrowdFindTheNearestBox) {
+  Ground(0);
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> across(-100, 100), up(1, 30), size(0.5f, 12);
+  struct Placed {
+    Vec3 lo, hi;
+    Collider* collider;
+  };
+  std::vector<Placed> boxes;
+  for (int i = 0; i < 150; ++i) {
+    const Vec3 at(across(rng), up(rng), across(rng)), extent(size(rng), size(rng), size(rng));
+    GameObject* b = Box("B" + std::to_string(i), at, extent, 0);
+    if (i % 5 == 0) b->AddComponent<Rigidbody>()->isKinematic = true;
+    boxes.push_back({at - extent * 0.5f, at + extent * 0.5f, b->GetComponent<Collider>()});
+  }
+  Physics::SyncTransforms();
+  int hits = 0, ground = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Vec3 origin(across(rng), up(rng), across(rng));
+    bool inside = false;
+    for (const Placed& b : boxes)
+      inside |= glm::all(glm::greaterThan(origin, b.lo)) && glm::all(glm::lessThan(origin, b.hi));
+    if (inside) continue;
+    const Vec3 dir = glm::normalize(Vec3(across(rng), across(rng) * 0.2f, across(rng)));
+    const float len = 250;
+    // The nearest entry by the slab test, in double; the ground's top is at 0.
+    double best = dir.y < 0 ? origin.y / -dir.y : 1e9;
+    const Collider* expected = nullptr;
+    for (const Placed& b : boxes) {
+      double t0 = 0, t1 = len;
+      for (int k = 0; k < 3; ++k) {
+        const double inv = 1.0 / dir[k];
+        double a = (b.lo[k] - origin[k]) * inv, c = (b.hi[k] - origin[k]) * inv;
+        if (a > c) std::swap(a, c);
+        t0 = std::max(t0, a), t1 = std::min(t1, c);
+      }
+      if (t0 <= t1 && t0 < best) best = t0, expected = b.collider;
+    }
+    RaycastHit hit;
+    const bool got = Physics::Raycast(origin, dir, len, &hit);
+    SCOPED_TRACE(::testing::Message() << "ray " << i << " expected " << best);
+    EXPECT_EQ(Physics::Blocked(origin, dir, len), got);
+    if (best > len + 1e-3) {
+      EXPECT_FALSE(got);
+      continue;
+    }
+    if (best > len - 1e-3) continue;  // at the very end: either answer
+    ASSERT_TRUE(got);
+    EXPECT_NEAR(hit.distance, best, 2e-3);
+    if (expected) EXPECT_EQ(hit.collider, expected);
+    ++hits;
+    ground += expected == nullptr;
+  }
+  EXPECT_GT(hits, 200);  // the crowd is dense enough to matter
+  EXPECT_GT(ground, 10);
 }
 
 }  // namespace
