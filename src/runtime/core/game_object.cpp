@@ -205,7 +205,10 @@ void GameObject::SetTemplateFlag(bool on) {
 }
 
 void GameObject::MarkDestroyed() {
-  if (!destroyMarked_) ComponentLists::Changed();
+  if (!destroyMarked_) {
+    ComponentLists::Changed();
+    Scene::Current().NoteMarkedObject();
+  }
   destroyMarked_ = true;
   for (Transform* c : transform_.children()) c->gameObject()->MarkDestroyed();
 }

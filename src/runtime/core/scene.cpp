@@ -76,6 +76,7 @@ void Scene::DestroyMarked() {
     markedComponents_ = 0;
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->RemoveMarkedComponents();
   }
+  if (markedObjects_ == 0) return;
   bool any = false;
   for (size_t i = 0; i < objects_.size(); ++i) {
     GameObject* g = objects_[i].get();
@@ -84,7 +85,10 @@ void Scene::DestroyMarked() {
     Transform* p = g->transform().parent();
     if (!p || !p->gameObject()->markedForDestroy()) g->RunDestroyCallbacks();
   }
-  if (!any) return;
+  if (!any) {
+    markedObjects_ = 0;
+    return;
+  }
   ReleaseMarked();
 }
 
@@ -92,6 +96,7 @@ void Scene::ReleaseMarked() {
   // Objects marked by a destroy callback go too (their callbacks are skipped); children are
   // released before their parents.
   ++releases_;
+  markedObjects_ = 0;  // all of them go now; any marked from here on are counted again
   std::vector<std::unique_ptr<GameObject>> dead;
   auto it = std::stable_partition(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<GameObject>& o) {

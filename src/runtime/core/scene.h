@@ -46,6 +46,8 @@ class Scene {
   // Runs the created callbacks of dormant objects (in the given order).
   static void ActivateObjects(const std::vector<GameObject*>& objs);
   void NoteMarkedComponents() { ++markedComponents_; }
+  // An object was marked for destruction (the frame's end looks for them only then).
+  void NoteMarkedObject() { ++markedObjects_; }
 
   int index() const { return index_; }
   const std::string& name() const { return name_; }
@@ -67,6 +69,7 @@ class Scene {
   uint64_t releases_ = 0;
   int batch_ = 0;
   int markedComponents_ = 0;
+  size_t markedObjects_ = 0;
   int index_ = -1;
   std::string name_;
 };
