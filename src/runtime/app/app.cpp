@@ -309,11 +309,15 @@ void InstallRuntime(bool headless) {
 #ifdef RH_HAVE_RENDER
   InstallRender(headless);
 #if defined(RH_HAVE_PHYSICS)
-  // Lamps hide behind what the physics sees; the last half metre is the lamp's own housing.
-  LensFlare::SetOcclusionTest([](const Vec3& from, const Vec3& to) {
+  // Lamps hide behind what the physics sees; the last half metre is the lamp's own housing. Each
+  // lamp remembers what hid it last time: mostly the same building, tried first.
+  LensFlare::SetOcclusionTest([](const Vec3& from, const Vec3& to, std::shared_ptr<void>& memo) {
     Vec3 d = to - from;
     float len = glm::length(d);
-    return len > 0.6f && Physics::Blocked(from, d, len - 0.5f);
+    if (!(len > 0.6f)) return false;
+    if (!memo) memo = std::make_shared<Physics::Blocker>();
+    return Physics::Blocked(from, d, len - 0.5f, Layers::kDefaultRaycastLayers,
+                            static_cast<Physics::Blocker*>(memo.get()));
   });
 #endif
 #endif

@@ -18,7 +18,14 @@ void Physics::SyncTransforms() {
 bool Physics::Blocked(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask) {
   auto& w = physics_detail::PhysicsWorld::Get();
   w.Flush();
-  return w.AnyHit(origin, direction, maxDistance, layerMask);
+  return w.AnyHit(origin, direction, maxDistance, layerMask, nullptr);
+}
+
+bool Physics::Blocked(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                      Blocker* last) {
+  auto& w = physics_detail::PhysicsWorld::Get();
+  w.Flush();
+  return w.AnyHit(origin, direction, maxDistance, layerMask, last);
 }
 
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,

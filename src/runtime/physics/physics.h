@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // Queries and settings of the physics world: gravity, layers and ray casts.
 //
 // Ray casts see every collider of an active object whose layer is in the mask, except triggers and
@@ -47,6 +48,14 @@ class Physics {
   // Whether Raycast would hit anything, found faster: the first hit met ends the search.
   static bool Blocked(const Vec3& origin, const Vec3& direction, float maxDistance,
                       uint32_t layerMask = Layers::kDefaultRaycastLayers);
+  // The same, for a test repeated along nearly the same line (a lamp seen from the camera):
+  // `last` keeps the static collider that blocked the line last time, tried first.
+  struct Blocker {
+    Collider* collider = nullptr;
+    std::weak_ptr<void> life;
+  };
+  static bool Blocked(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                      Blocker* last);
 };
 
 }  // namespace rh

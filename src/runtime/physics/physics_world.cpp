@@ -1240,14 +1240,30 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
   return Answer(r, cb, out);
 }
 
-bool PhysicsWorld::AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask) {
+bool PhysicsWorld::AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
+                          Physics::Blocker* last) {
   const PreparedRay r = Prepare(origin, dir, maxDistance);
   if (!r.valid) return false;
   RayCallback cb = Callback(layerMask, nullptr);
   cb.anyHit = true;
   RayWalk walk(cb, {glm::dvec3(r.origin), glm::dvec3(r.d), static_cast<double>(r.maxDistance)},
                r.from, r.to);
+  // Static geometry only: its own collision object, in the world (a body's parts move).
+  auto ownObject = [](Collider* c) -> btCollisionObject* {
+    ColliderRec* rec = c ? c->rec_ : nullptr;
+    return rec && rec->inWorld && !rec->body && rec->object ? rec->object.get() : nullptr;
+  };
+  if (last && !last->life.expired()) {
+    if (btCollisionObject* o = ownObject(last->collider)) {
+      walk.process(o->getBroadphaseHandle());
+      if (cb.hasHit()) return true;
+    }
+  }
   walk.Walk(*broadphase_);
+  if (last) {
+    if (cb.hasHit() && ownObject(cb.collider)) *last = {cb.collider, cb.collider->lifeToken()};
+    else *last = {};
+  }
   return cb.hasHit();
 }
 

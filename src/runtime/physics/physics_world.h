@@ -15,6 +15,7 @@
 #include "runtime/core/math.h"
 #include "runtime/core/object.h"
 #include "runtime/physics/collision.h"
+#include "runtime/physics/physics.h"
 
 namespace rh {
 class Collider;
@@ -128,8 +129,10 @@ class PhysicsWorld : public EngineSystem {
 
   bool Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, struct RaycastHitOut* out,
                uint32_t layerMask, const btCollisionObject* ignore);
-  // Whether anything is hit within maxDistance: the walk ends at the first hit it meets.
-  bool AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask);
+  // Whether anything is hit within maxDistance: the walk ends at the first hit it meets. With
+  // `last`, its static collider is tried first, and a static collider that blocks is kept there.
+  bool AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
+              Physics::Blocker* last);
   // Several short rays near each other (a car's wheels) with one broadphase query for all of
   // them; each answers as Raycast would in `outs[i]`, whose object is null for a miss.
   void RaycastMany(const struct RayQuery* rays, int count, RaycastHitOut* outs,

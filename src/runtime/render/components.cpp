@@ -239,7 +239,7 @@ void LensFlare::UpdateAll(float seconds) {
         // comes into view is tested at once.
         Vec3 lamp = f->transform().position();
         if ((index + frame) % FlareTestInterval(viewProj, eye, lamp, f->brightness) == 0)
-          f->occluded_ = Occlusion()(eye, lamp);
+          f->occluded_ = Occlusion()(eye, lamp, f->occlusionMemo_);
       }
     }
     float target = f->occluded_ ? 0.0f : 1.0f;

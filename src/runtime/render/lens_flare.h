@@ -5,6 +5,7 @@
 // blocked is asked of the occlusion test the application installs (a physics ray cast); without
 // one, flares are never hidden.
 #include <functional>
+#include <memory>
 
 #include "runtime/core/component.h"
 #include "runtime/core/math.h"
@@ -29,8 +30,9 @@ class LensFlare : public Behaviour<LensFlare> {
   float visibility() const { return visibility_; }
   bool occluded() const { return occluded_; }
 
-  // True when something solid lies between `from` (the camera) and `to` (the lamp).
-  using OcclusionTest = std::function<bool(const Vec3& from, const Vec3& to)>;
+  // True when something solid lies between `from` (the camera) and `to` (the lamp). `memo` is
+  // the flare's own, kept between its tests for whatever the test wants to remember.
+  using OcclusionTest = std::function<bool(const Vec3& from, const Vec3& to, std::shared_ptr<void>& memo)>;
   static void SetOcclusionTest(OcclusionTest test);
   // Tests the lit flares (brightness above 0) against the main camera and moves visibilities on
   // by `seconds` (the render system calls it each frame, headless too): every frame those whose
@@ -41,6 +43,7 @@ class LensFlare : public Behaviour<LensFlare> {
  private:
   float visibility_ = 1;
   bool occluded_ = false;
+  std::shared_ptr<void> occlusionMemo_;
 };
 
 }  // namespace rh

@@ -1,6 +1,7 @@
 // Short ray casts onto boxes of every size, as the wheels cast them: the hit must be where the face
 // is, to the millimetre, however large the box; the first-hit search (Blocked) answers the same.
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,6 +180,51 @@ TEST_F(Raycasts, LongRaysThroughACrowdFindTheNearestBox) {
   }
   EXPECT_GT(hits, 200);  // the crowd is dense enough to matter
   EXPECT_GT(ground, 10);
+}
+
+// A repeated blocked test remembers the static collider in the way and answers as without it,
+// whatever happens to that collider in between.
+TEST_F(Raycasts, BlockedRemembersTheStaticColliderInTheWay) {
+  GameObject* wall = Box("Wall", {0, 1, 5}, {4, 2, 0.5f}, 0);
+  GameObject* cart = Box("Cart", {0, 1, -5}, {4, 2, 0.5f}, 0);
+  cart->AddComponent<Rigidbody>()->isKinematic = true;
+  Physics::SyncTransforms();
+  Collider* wallCollider = wall->GetComponent<Collider>();
+  const Vec3 eye(0, 1, 0), ahead(0, 0, 1), behind(0, 0, -1);
+  Physics::Blocker last;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Vec3 dir;
+    uint32_t mask;
+    bool blocked;
+    bool remembered;  // the wall is kept for next time
+  };
+  const std::vector<Step> steps = {
+      {"the wall", [] {}, ahead, Layers::kDefaultRaycastLayers, true, true},
+      {"the wall again", [] {}, ahead, Layers::kDefaultRaycastLayers, true, true},
+      {"its layer left out", [] {}, ahead, 0, false, false},
+      {"the wall again", [] {}, ahead, Layers::kDefaultRaycastLayers, true, true},
+      {"a body is not kept", [] {}, behind, Layers::kDefaultRaycastLayers, true, false},
+      {"the wall again", [] {}, ahead, Layers::kDefaultRaycastLayers, true, true},
+      {"moved away", [&] { wall->transform().SetPosition({20, 1, 5}); }, ahead, Layers::kDefaultRaycastLayers,
+       false, false},
+      {"back", [&] { wall->transform().SetPosition({0, 1, 5}); }, ahead, Layers::kDefaultRaycastLayers, true,
+       true},
+      {"disabled", [&] { wallCollider->SetEnabled(false); }, ahead, Layers::kDefaultRaycastLayers, false, false},
+      {"enabled", [&] { wallCollider->SetEnabled(true); }, ahead, Layers::kDefaultRaycastLayers, true, true},
+      {"destroyed", [&] { GameObject::Destroy(wall);
+         Steps(1); }, ahead, Layers::kDefaultRaycastLayers, false,
+       false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    Physics::SyncTransforms();
+    EXPECT_EQ(Physics::Blocked(eye, s.dir, 10, s.mask, &last), s.blocked);
+    EXPECT_EQ(Physics::Blocked(eye, s.dir, 10, s.mask), s.blocked);
+    EXPECT_EQ(last.collider != nullptr, s.remembered);
+  }
 }
 
 }  // namespace

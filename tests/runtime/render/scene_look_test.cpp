@@ -201,7 +201,7 @@ TEST(LensFlare, FadesOutBehindSomethingSolidAndBackWhenTheViewClears) {
   flare->fadeSpeed = 2;  // full to nothing in half a second
   bool wall = false;
   int asked = 0;
-  LensFlare::SetOcclusionTest([&](const Vec3& from, const Vec3& to) {
+  LensFlare::SetOcclusionTest([&](const Vec3& from, const Vec3& to, std::shared_ptr<void>&) {
     EXPECT_EQ(from, Vec3(0));
     EXPECT_EQ(to, Vec3(0, 0, 10));
     ++asked;
@@ -254,7 +254,7 @@ TEST(LensFlare, FarLampsAndLampsOutOfViewAreTestedLessOften) {
   }
   std::vector<int> asked(lamps.size());
   bool wall = false;
-  LensFlare::SetOcclusionTest([&](const Vec3&, const Vec3& to) {
+  LensFlare::SetOcclusionTest([&](const Vec3&, const Vec3& to, std::shared_ptr<void>&) {
     for (size_t i = 0; i < lamps.size(); ++i) asked[i] += lamps[i].at == to;
     return wall;
   });
