@@ -260,6 +260,11 @@ const Mesh::Gpu* Mesh::Upload() {
   SetVertexLayout();
   glBindVertexArray(0);
   uploaded_ = version_;
+  if (releaseAfterUpload_) {
+    Bounds();  // answered from the cache from now on
+    data_ = MeshData{};
+    released_ = true;
+  }
   return &gpu_;
 }
 

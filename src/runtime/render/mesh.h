@@ -35,17 +35,25 @@ class Mesh {
   MeshData& EditData() {
     ++version_;
     boundsValid_ = false;
+    released_ = false;
     return data_;
   }
   void SetData(MeshData d);
   void RecalculateNormals() { EditData().ComputeNormals(); }
-  size_t submeshCount() const { return data_.submeshes.size(); }
+  size_t submeshCount() const { return released_ ? gpu_.ranges.size() : data_.submeshes.size(); }
   // Local bounding box.
   Vec3 boundsMin() const;
   Vec3 boundsMax() const;
   // Local bounding box (min, max) of the vertices sub-mesh `s` draws.
   std::pair<Vec3, Vec3> submeshBounds(size_t s) const;
   uint64_t version() const { return version_; }
+  // For geometry nothing but the renderer reads (merged static meshes): once the GPU holds a copy,
+  // the CPU copy is freed. Bounds and the sub-mesh count keep their answers; data() is empty
+  // from then on. New data (SetData, EditData) is kept until it is uploaded and then freed too.
+  // Without a GL context nothing is uploaded, so the data stays.
+  void ReleaseDataAfterUpload() { releaseAfterUpload_ = true; }
+  // True while the CPU copy is freed (data() empty although the GPU holds geometry).
+  bool dataReleased() const { return released_; }
 
   // --- renderer side ---
   struct Gpu {
@@ -63,6 +71,7 @@ class Mesh {
   std::string name_;
   MeshData data_;
   uint64_t version_ = 1, uploaded_ = 0;
+  bool releaseAfterUpload_ = false, released_ = false;
   mutable bool boundsValid_ = false;
   mutable Vec3 min_{0}, max_{0};
   mutable std::vector<std::pair<Vec3, Vec3>> subBounds_;

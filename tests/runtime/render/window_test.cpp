@@ -1,5 +1,6 @@
 // Draws the test scene in a real window (Xvfb in CI), takes the screenshot and checks pixels.
 #include <gtest/gtest.h>
+#include <epoxy/gl.h>
 #include <stb_image.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "runtime/gui/widgets.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/light.h"
+#include "runtime/render/mesh.h"
 #include "runtime/render/render_settings.h"
 #include "runtime/render/render_module.h"
 #include "runtime/render/screen.h"
@@ -373,6 +375,75 @@ void BuildCanvasScene() {
   text->fontSize = 60;
   text->bestFit = true;
   text->alignment = TextAnchor::MiddleCenter;
+}
+
+// Checks, on the first frame (the window's context current), a mesh whose CPU copy goes once it
+// is uploaded: its parts and bounds still answer, the GPU holds the geometry, and new geometry
+// is kept until it goes up and then freed in turn.
+class ReleasedMeshCheck : public Behaviour<ReleasedMeshCheck> {
+ public:
+  static inline std::vector<std::string> failures;
+  static inline bool ran = false;
+  void Update() override {
+    if (ran) return;
+    ran = true;
+    auto fail = [](const std::string& what) { failures.push_back(what); };
+    auto vertexBytes = [](const Mesh::Gpu* g) {
+      GLint size = 0;
+      glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+      glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+      return size;
+    };
+    auto firstPosition = [](const Mesh::Gpu* g) {
+      Vec3 p(0);
+      glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+      glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(p), &p);
+      return p;
+    };
+    constexpr GLint kVertexBytes = 12 * sizeof(float);
+    MeshData d;
+    d.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5, 5, 5}};
+    d.submeshes = {{0, 1, 2}, {1, 2, 3, 0, 1, 2}};
+    Mesh mesh(d, "released");
+    mesh.ReleaseDataAfterUpload();
+    const auto part1 = mesh.submeshBounds(1);
+    const Mesh::Gpu* g = mesh.Upload();
+    if (!g) return fail("no upload with a context");
+    if (!mesh.dataReleased() || !mesh.data().positions.empty()) fail("CPU copy kept");
+    if (mesh.submeshCount() != 2 || g->ranges.size() != 2 || g->ranges[1].second != 6)
+      fail("parts after the release");
+    if (mesh.boundsMin() != Vec3(0) || mesh.boundsMax() != Vec3(5) || mesh.submeshBounds(1) != part1)
+      fail("bounds after the release");
+    if (vertexBytes(g) != 4 * kVertexBytes) fail("vertices on the GPU");
+    if (mesh.Upload() != g || vertexBytes(g) != 4 * kVertexBytes) fail("a second upload");
+
+    MeshData e;
+    e.positions = {{7, 8, 9}, {8, 8, 9}, {8, 9, 9}, {7, 9, 9}, {7, 8, 10}, {8, 8, 10}};
+    e.submeshes = {{0, 1, 2, 0, 2, 3, 4, 5, 1}};
+    mesh.SetData(e);
+    if (mesh.dataReleased() || mesh.data().positions.size() != 6) fail("new data before upload");
+    g = mesh.Upload();
+    if (!g || g->ranges.size() != 1 || g->ranges[0].second != 9) return fail("new data's parts");
+    if (vertexBytes(g) != 6 * kVertexBytes || firstPosition(g) != Vec3(7, 8, 9))
+      fail("new data on the GPU");
+    if (!mesh.dataReleased() || mesh.boundsMax() != Vec3(8, 9, 10)) fail("new data released");
+  }
+};
+
+TEST(WindowRender, AMeshFreedAfterUploadStillAnswersAndTakesNewData) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  SceneManager::SetBuilder(0, [] {
+    GameObject::Create("Main Camera")->AddComponent<Camera>();
+    GameObject::Create("Check")->AddComponent<ReleasedMeshCheck>();
+  });
+  SceneManager::LoadScene(0);
+  AppOptions o;
+  o.width = 320;
+  o.height = 240;
+  o.frames = 2;
+  ASSERT_EQ(RunWindow(o), 0);
+  EXPECT_TRUE(ReleasedMeshCheck::ran);
+  for (const std::string& f : ReleasedMeshCheck::failures) ADD_FAILURE() << f;
 }
 
 TEST(WindowRender, TestCanvasInLandscapeAndPortraitShrinksCyrillicIntoNarrowButtons) {
