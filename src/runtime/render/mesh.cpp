@@ -262,6 +262,7 @@ const Mesh::Gpu* Mesh::Upload() {
   uploaded_ = version_;
   if (releaseAfterUpload_) {
     Bounds();  // answered from the cache from now on
+    releasedVertices_ = n;
     data_ = MeshData{};
     released_ = true;
   }

@@ -20,6 +20,7 @@
 #include "runtime/render/render_settings.h"
 #include "runtime/render/render_module.h"
 #include "runtime/render/screen.h"
+#include "runtime/render/terrain.h"
 #include "test_scene.h"
 
 namespace rh {
@@ -410,6 +411,7 @@ class ReleasedMeshCheck : public Behaviour<ReleasedMeshCheck> {
     const Mesh::Gpu* g = mesh.Upload();
     if (!g) return fail("no upload with a context");
     if (!mesh.dataReleased() || !mesh.data().positions.empty()) fail("CPU copy kept");
+    if (mesh.vertexCount() != 4) fail("vertex count after the release");
     if (mesh.submeshCount() != 2 || g->ranges.size() != 2 || g->ranges[1].second != 6)
       fail("parts after the release");
     if (mesh.boundsMin() != Vec3(0) || mesh.boundsMax() != Vec3(5) || mesh.submeshBounds(1) != part1)
@@ -430,20 +432,50 @@ class ReleasedMeshCheck : public Behaviour<ReleasedMeshCheck> {
   }
 };
 
-TEST(WindowRender, AMeshFreedAfterUploadStillAnswersAndTakesNewData) {
+// The terrain frees its mesh's CPU copy on the first drawn frame and is still drawn after it.
+TEST(WindowRender, AMeshFreedAfterUploadStillAnswersDrawsAndTakesNewData) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
+                     "render_released_terrain.png").string();
+  std::filesystem::remove(png);
+  static Terrain* terrain = nullptr;
   SceneManager::SetBuilder(0, [] {
-    GameObject::Create("Main Camera")->AddComponent<Camera>();
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->transform().SetPosition(Vec3(50, 40, 50));
+    cam->transform().SetEulerAngles(Vec3(90, 0, 0));  // straight down
+    auto* c = cam->AddComponent<Camera>();
+    c->clearFlags = CameraClear::SolidColor;
+    c->backgroundColor = Color(0, 0, 1, 1);
     GameObject::Create("Check")->AddComponent<ReleasedMeshCheck>();
+    RenderSettings::ambientLight = Color(1, 1, 1, 1);
+    terrain = GameObject::Create("Ground")->AddComponent<Terrain>();
+    terrain->size = Vec3(100, 0, 100);
+    terrain->layers = {TerrainLayer{Color(1, 0, 0, 1), ""}};
+    HeightGrid g;
+    g.columns = g.rows = 40;  // patches of its own
+    g.heights.assign(40 * 40, 0.0f);
+    terrain->SetHeights(std::move(g));
+    terrain->Rebuild();
   });
   SceneManager::LoadScene(0);
   AppOptions o;
   o.width = 320;
   o.height = 240;
-  o.frames = 2;
+  o.frames = 3;
+  o.screenshot = png;
   ASSERT_EQ(RunWindow(o), 0);
   EXPECT_TRUE(ReleasedMeshCheck::ran);
   for (const std::string& f : ReleasedMeshCheck::failures) ADD_FAILURE() << f;
+  ASSERT_NE(terrain, nullptr);
+  ASSERT_NE(terrain->mesh(), nullptr);
+  EXPECT_TRUE(terrain->mesh()->dataReleased());
+  EXPECT_EQ(terrain->mesh()->vertexCount(), 40u * 40u);
+  EXPECT_EQ(terrain->mesh()->submeshCount(), 4u);
+  Shot shot(png);
+  ASSERT_TRUE(shot.ok()) << "no screenshot at " << png;
+  Px centre = shot.Patch(shot.w() / 2, shot.h() / 2);
+  EXPECT_GT(centre.r, 120) << "the red ground, not the blue clear colour";
+  EXPECT_LT(centre.b, 60);
 }
 
 TEST(WindowRender, TestCanvasInLandscapeAndPortraitShrinksCyrillicIntoNarrowButtons) {
