@@ -10,6 +10,7 @@
 
 #include "runtime/app/app.h"
 #include "runtime/core/game_object.h"
+#include "runtime/core/paths.h"
 #include "runtime/core/scene.h"
 #include "runtime/gui/canvas.h"
 #include "runtime/gui/gui_dump.h"
@@ -21,6 +22,7 @@
 #include "runtime/render/render_module.h"
 #include "runtime/render/screen.h"
 #include "runtime/render/terrain.h"
+#include "runtime/render/texture.h"
 #include "test_scene.h"
 
 namespace rh {
@@ -432,13 +434,62 @@ class ReleasedMeshCheck : public Behaviour<ReleasedMeshCheck> {
   }
 };
 
+// RGBA8 pixels of a content picture, rows from the top, decoded here.
+std::vector<uint8_t> FilePixels(const std::string& rel) {
+  int w = 0, h = 0, n = 0;
+  std::string path = (std::filesystem::path(RH_TEST_CONTENT_DIR) / rel).string();
+  unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 4);
+  std::vector<uint8_t> px;
+  if (d) px.assign(d, d + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(d);
+  return px;
+}
+
+// On the first frame: content pictures free their pixels once on the GPU and read them back from
+// there; one changed with SetPixel keeps its pixels; one made in code always keeps them.
+class ReleasedTextureCheck : public Behaviour<ReleasedTextureCheck> {
+ public:
+  static inline std::vector<std::string> failures;
+  static inline std::shared_ptr<Texture> leftOnGpu;
+  static inline bool ran = false;
+  void Update() override {
+    if (ran) return;
+    ran = true;
+    auto fail = [](const std::string& what) { failures.push_back(what); };
+    auto read = Texture::Load("textures/palette.png");
+    if (read->pixels() != FilePixels("textures/palette.png")) fail("decoded pixels");
+    if (!read->GpuHandle() || !read->pixelsReleased()) fail("pixels kept after the upload");
+    if (read->pixels() != FilePixels("textures/palette.png")) fail("pixels read back");
+    if (read->pixelsReleased()) fail("still released after a read");
+
+    auto edited = Texture::Load("textures/kerb.png");
+    edited->GpuHandle();
+    edited->SetPixel(3, 4, Color(1, 0, 1, 1));
+    edited->Apply();
+    edited->GpuHandle();
+    if (edited->pixelsReleased() || edited->GetPixel(3, 4) != Color(1, 0, 1, 1))
+      fail("an edited picture lost its pixels");
+
+    auto made = Texture::FromPixels(2, 2, std::vector<uint8_t>(16, 200), "made");
+    made->GpuHandle();
+    if (made->pixelsReleased()) fail("a picture made in code freed its pixels");
+
+    leftOnGpu = Texture::Load("textures/bark.png");
+    leftOnGpu->GpuHandle();
+    if (!leftOnGpu->pixelsReleased()) fail("bark kept its pixels");
+  }
+};
+
 // The terrain frees its mesh's CPU copy on the first drawn frame and is still drawn after it.
-TEST(WindowRender, AMeshFreedAfterUploadStillAnswersDrawsAndTakesNewData) {
+TEST(WindowRender, MeshesAndPicturesFreedAfterUploadStillAnswerAndDraw) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
   std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
                      "render_released_terrain.png").string();
   std::filesystem::remove(png);
   static Terrain* terrain = nullptr;
+  const std::string content = Paths::Content();
+  Paths::SetContent(RH_TEST_CONTENT_DIR);
+  Texture::ClearCache();
   SceneManager::SetBuilder(0, [] {
     GameObject* cam = GameObject::Create("Main Camera");
     cam->transform().SetPosition(Vec3(50, 40, 50));
@@ -447,6 +498,7 @@ TEST(WindowRender, AMeshFreedAfterUploadStillAnswersDrawsAndTakesNewData) {
     c->clearFlags = CameraClear::SolidColor;
     c->backgroundColor = Color(0, 0, 1, 1);
     GameObject::Create("Check")->AddComponent<ReleasedMeshCheck>();
+    GameObject::Create("Texture check")->AddComponent<ReleasedTextureCheck>();
     RenderSettings::ambientLight = Color(1, 1, 1, 1);
     terrain = GameObject::Create("Ground")->AddComponent<Terrain>();
     terrain->size = Vec3(100, 0, 100);
@@ -465,7 +517,15 @@ TEST(WindowRender, AMeshFreedAfterUploadStillAnswersDrawsAndTakesNewData) {
   o.screenshot = png;
   ASSERT_EQ(RunWindow(o), 0);
   EXPECT_TRUE(ReleasedMeshCheck::ran);
+  EXPECT_TRUE(ReleasedTextureCheck::ran);
   for (const std::string& f : ReleasedMeshCheck::failures) ADD_FAILURE() << f;
+  for (const std::string& f : ReleasedTextureCheck::failures) ADD_FAILURE() << f;
+  // With the window closed, a picture whose pixels were on the GPU reads them from its file.
+  ASSERT_NE(ReleasedTextureCheck::leftOnGpu, nullptr);
+  EXPECT_EQ(ReleasedTextureCheck::leftOnGpu->pixels(), FilePixels("textures/bark.png"));
+  ReleasedTextureCheck::leftOnGpu.reset();
+  Texture::ClearCache();
+  Paths::SetContent(content);
   ASSERT_NE(terrain, nullptr);
   ASSERT_NE(terrain->mesh(), nullptr);
   EXPECT_TRUE(terrain->mesh()->dataReleased());
