@@ -176,7 +176,7 @@ unsigned Texture::GpuHandle() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Rows go up bottom first, so texture coordinate (0, 0) is the picture's bottom left, as
   // meshes and render textures expect; the GUI draws with v flipped.
-  RestorePixels();  // (an edit after a release brought them back already)
+  RestorePixels();  // Apply() after a release, without an edit: back from the GPU first
   std::vector<uint8_t> flipped(pixels_.size());
   FlipRows(pixels_.data(), flipped.data(), width_, height_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
