@@ -6,6 +6,8 @@ namespace rh::gpu {
 // True once the window's GL 3.3 context is current and the renderer set itself up.
 bool Available();
 void SetAvailable(bool on);
+// Counts the GL contexts made available so far (GL names belong to one of them).
+unsigned ContextSerial();
 // Mesa's llvmpipe and other software rasterisers: keep anisotropic filtering and MSAA off.
 bool Software();
 void SetSoftware(bool on);

@@ -260,6 +260,12 @@ const Mesh::Gpu* Mesh::Upload() {
   SetVertexLayout();
   glBindVertexArray(0);
   uploaded_ = version_;
+  if (releaseAfterUpload_) {
+    Bounds();  // answered from the cache from now on
+    releasedVertices_ = n;
+    data_ = MeshData{};
+    released_ = true;
+  }
   return &gpu_;
 }
 

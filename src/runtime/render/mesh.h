@@ -35,17 +35,26 @@ class Mesh {
   MeshData& EditData() {
     ++version_;
     boundsValid_ = false;
+    released_ = false;
     return data_;
   }
   void SetData(MeshData d);
   void RecalculateNormals() { EditData().ComputeNormals(); }
-  size_t submeshCount() const { return data_.submeshes.size(); }
+  size_t submeshCount() const { return released_ ? gpu_.ranges.size() : data_.submeshes.size(); }
+  size_t vertexCount() const { return released_ ? releasedVertices_ : data_.positions.size(); }
   // Local bounding box.
   Vec3 boundsMin() const;
   Vec3 boundsMax() const;
   // Local bounding box (min, max) of the vertices sub-mesh `s` draws.
   std::pair<Vec3, Vec3> submeshBounds(size_t s) const;
   uint64_t version() const { return version_; }
+  // For geometry nothing but the renderer reads (merged static meshes, the terrain's): once the
+  // GPU holds a copy, the CPU copy is freed. Bounds, the vertex and sub-mesh counts keep their
+  // answers; data() is empty from then on (and the mesh is not merged into static batches). New data (SetData, EditData) is kept until it is uploaded and then freed too.
+  // Without a GL context nothing is uploaded, so the data stays.
+  void ReleaseDataAfterUpload() { releaseAfterUpload_ = true; }
+  // True while the CPU copy is freed (data() empty although the GPU holds geometry).
+  bool dataReleased() const { return released_; }
 
   // --- renderer side ---
   struct Gpu {
@@ -63,6 +72,8 @@ class Mesh {
   std::string name_;
   MeshData data_;
   uint64_t version_ = 1, uploaded_ = 0;
+  bool releaseAfterUpload_ = false, released_ = false;
+  size_t releasedVertices_ = 0;
   mutable bool boundsValid_ = false;
   mutable Vec3 min_{0}, max_{0};
   mutable std::vector<std::pair<Vec3, Vec3>> subBounds_;

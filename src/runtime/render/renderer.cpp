@@ -405,7 +405,7 @@ struct GlRenderer::Impl {
         }
       }
       if (mr && mf && !mr->batched) {
-        if (auto mesh = mf->mesh(); mesh && !mesh->data().positions.empty()) {
+        if (auto mesh = mf->mesh(); mesh && mesh->vertexCount() > 0) {
           Mat4 model = go->transform().localToWorldMatrix();
           dynamics.push_back({mr, mesh.get(), model, WorldBounds(*mesh, model), go->layer()});
         }

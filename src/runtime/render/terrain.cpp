@@ -138,6 +138,8 @@ void Terrain::Rebuild() {
               d.submeshes.emplace_back());
   }
   mesh_ = std::make_shared<Mesh>(std::move(d), name() + " terrain");
+  // Heights are read from the grid (SampleHeight, the collider), never from the mesh.
+  mesh_->ReleaseDataAfterUpload();
   auto* mf = gameObject()->GetComponent<MeshFilter>();
   if (!mf) mf = gameObject()->AddComponent<MeshFilter>();
   mf->SetMesh(mesh_);

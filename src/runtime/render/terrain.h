@@ -58,7 +58,8 @@ class Terrain : public Behaviour<Terrain> {
   // grid); the object's height when there is no grid.
   float SampleHeight(const Vec3& world) const;
 
-  // Rebuilds the drawn mesh after a change (Awake builds it).
+  // Rebuilds the drawn mesh after a change (Awake builds it). Its vertices stay readable until
+  // the renderer has uploaded them, then only bounds and counts do.
   void Rebuild();
   std::shared_ptr<Mesh> mesh() const { return mesh_; }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "runtime/core/files.h"
 #include "runtime/core/log.h"
@@ -16,10 +17,15 @@ namespace rh {
 namespace gpu {
 namespace {
 bool gAvailable = false, gSoftware = false;
+unsigned gContext = 0;
 std::string gName;
 }  // namespace
 bool Available() { return gAvailable; }
-void SetAvailable(bool on) { gAvailable = on; }
+void SetAvailable(bool on) {
+  if (on && !gAvailable) ++gContext;
+  gAvailable = on;
+}
+unsigned ContextSerial() { return gContext; }
 bool Software() { return gSoftware; }
 void SetSoftware(bool on) { gSoftware = on; }
 const std::string& RendererName() { return gName; }
@@ -32,6 +38,12 @@ std::map<std::string, std::shared_ptr<Texture>>& Cache() {
   return c;
 }
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+// Rows of an RGBA8 picture in the other order (top first <-> bottom first, as GL keeps them).
+void FlipRows(const uint8_t* from, uint8_t* to, int width, int height) {
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::copy_n(&from[static_cast<size_t>(height - 1 - y) * row], row, &to[y * row]);
+}
 }  // namespace
 
 Texture::Texture(int width, int height, std::string name)
@@ -49,17 +61,27 @@ std::shared_ptr<Texture> Texture::FromPixels(int w, int h, std::vector<uint8_t> 
   return t;
 }
 
-std::shared_ptr<Texture> Texture::FromImageBytes(const std::string& bytes, const std::string& name) {
-  int w = 0, h = 0, n = 0;
+namespace {
+// RGBA8 pixels of PNG (or JPEG) bytes, rows from the top; nullopt and an error line if damaged.
+std::optional<std::vector<uint8_t>> Decode(const std::string& bytes, const std::string& name, int* w,
+                                           int* h) {
+  int n = 0;
   stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                        static_cast<int>(bytes.size()), &w, &h, &n, 4);
+                                        static_cast<int>(bytes.size()), w, h, &n, 4);
   if (!data) {
     Log::Error("Cannot read the picture " + name + ": " + stbi_failure_reason());
-    return nullptr;
+    return std::nullopt;
   }
-  std::vector<uint8_t> px(data, data + static_cast<size_t>(w) * h * 4);
+  std::vector<uint8_t> px(data, data + static_cast<size_t>(*w) * *h * 4);
   stbi_image_free(data);
-  return FromPixels(w, h, std::move(px), name);
+  return px;
+}
+}  // namespace
+
+std::shared_ptr<Texture> Texture::FromImageBytes(const std::string& bytes, const std::string& name) {
+  int w = 0, h = 0;
+  auto px = Decode(bytes, name, &w, &h);
+  return px ? FromPixels(w, h, std::move(*px), name) : nullptr;
 }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& rel) {
@@ -68,6 +90,8 @@ std::shared_ptr<Texture> Texture::Load(const std::string& rel) {
   std::shared_ptr<Texture> t;
   if (auto bytes = files::ReadAll(Paths::ContentFile(rel))) t = FromImageBytes(*bytes, rel);
   else Log::Error("Texture not found: " + rel);
+  // The file can give the pixels back (after the GL context has gone).
+  if (t) t->releaseAfterUpload_ = true;
   if (!t) {
     // Magenta shows the missing picture on screen without stopping the game.
     std::vector<uint8_t> px(16, 255);
@@ -89,7 +113,37 @@ std::shared_ptr<Texture> Texture::White() {
 
 void Texture::ClearCache() { Cache().clear(); }
 
+void Texture::RestorePixels() const {
+  if (!released_) return;
+  released_ = false;
+  const size_t size = static_cast<size_t>(width_) * height_ * 4;
+  if (gl_ && gpu::Available() && gpu::ContextSerial() == releasedContext_) {
+    std::vector<uint8_t> up(size);
+    GLint bound = 0, align = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &align);
+    glBindTexture(GL_TEXTURE_2D, gl_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, align);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    pixels_.resize(size);
+    FlipRows(up.data(), pixels_.data(), width_, height_);
+    return;
+  }
+  int w = 0, h = 0;
+  auto bytes = files::ReadAll(Paths::ContentFile(contentPath_));
+  auto px = bytes ? Decode(*bytes, contentPath_, &w, &h) : std::nullopt;
+  if (px && w == width_ && h == height_) {
+    pixels_ = std::move(*px);
+  } else {
+    Log::Error("Texture " + contentPath_ + ": its pixels cannot be read again; left black");
+    pixels_.assign(size, 0);
+  }
+}
+
 Color Texture::GetPixel(int x, int y) const {
+  RestorePixels();
   if (pixels_.empty()) return Color(0, 0, 0, 0);
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
@@ -98,12 +152,15 @@ Color Texture::GetPixel(int x, int y) const {
 }
 
 void Texture::SetPixel(int x, int y, const Color& c) {
+  RestorePixels();
+  releaseAfterUpload_ = false;  // the file no longer holds this picture
   if (pixels_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
   p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(c.a);
 }
 
 void Texture::Destroy() {
+  released_ = false;
   if (gl_ && gpu::Available()) glDeleteTextures(1, &gl_);
   gl_ = 0;
   pixels_.clear();
@@ -119,10 +176,9 @@ unsigned Texture::GpuHandle() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Rows go up bottom first, so texture coordinate (0, 0) is the picture's bottom left, as
   // meshes and render textures expect; the GUI draws with v flipped.
+  RestorePixels();  // Apply() after a release, without an edit: back from the GPU first
   std::vector<uint8_t> flipped(pixels_.size());
-  const size_t row = static_cast<size_t>(width_) * 4;
-  for (int y = 0; y < height_; ++y)
-    std::copy_n(&pixels_[static_cast<size_t>(height_ - 1 - y) * row], row, &flipped[y * row]);
+  FlipRows(pixels_.data(), flipped.data(), width_, height_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                flipped.data());
   bool mips = filterMode == FilterMode::Trilinear;
@@ -139,6 +195,12 @@ unsigned Texture::GpuHandle() {
   // Anisotropic filtering stays off: on software rasterisers it stalls single frames for
   // seconds, and the game's textures gain little from it.
   uploaded_ = version_;
+  if (releaseAfterUpload_ && !pixels_.empty()) {
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    released_ = true;
+    releasedContext_ = gpu::ContextSerial();
+  }
   return gl_;
 }
 
@@ -209,9 +271,7 @@ std::vector<uint8_t> RenderTexture::ReadPixels() {
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   out.resize(up.size());
-  const size_t row = static_cast<size_t>(width_) * 4;
-  for (int y = 0; y < height_; ++y)
-    std::copy_n(&up[static_cast<size_t>(height_ - 1 - y) * row], row, &out[y * row]);
+  FlipRows(up.data(), out.data(), width_, height_);
   return out;
 }
 

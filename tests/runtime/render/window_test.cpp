@@ -1,5 +1,6 @@
 // Draws the test scene in a real window (Xvfb in CI), takes the screenshot and checks pixels.
 #include <gtest/gtest.h>
+#include <epoxy/gl.h>
 #include <stb_image.h>
 
 #include <cmath>
@@ -9,15 +10,19 @@
 
 #include "runtime/app/app.h"
 #include "runtime/core/game_object.h"
+#include "runtime/core/paths.h"
 #include "runtime/core/scene.h"
 #include "runtime/gui/canvas.h"
 #include "runtime/gui/gui_dump.h"
 #include "runtime/gui/widgets.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/light.h"
+#include "runtime/render/mesh.h"
 #include "runtime/render/render_settings.h"
 #include "runtime/render/render_module.h"
 #include "runtime/render/screen.h"
+#include "runtime/render/terrain.h"
+#include "runtime/render/texture.h"
 #include "test_scene.h"
 
 namespace rh {
@@ -373,6 +378,164 @@ void BuildCanvasScene() {
   text->fontSize = 60;
   text->bestFit = true;
   text->alignment = TextAnchor::MiddleCenter;
+}
+
+// Checks, on the first frame (the window's context current), a mesh whose CPU copy goes once it
+// is uploaded: its parts and bounds still answer, the GPU holds the geometry, and new geometry
+// is kept until it goes up and then freed in turn.
+class ReleasedMeshCheck : public Behaviour<ReleasedMeshCheck> {
+ public:
+  static inline std::vector<std::string> failures;
+  static inline bool ran = false;
+  void Update() override {
+    if (ran) return;
+    ran = true;
+    auto fail = [](const std::string& what) { failures.push_back(what); };
+    auto vertexBytes = [](const Mesh::Gpu* g) {
+      GLint size = 0;
+      glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+      glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+      return size;
+    };
+    auto firstPosition = [](const Mesh::Gpu* g) {
+      Vec3 p(0);
+      glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+      glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(p), &p);
+      return p;
+    };
+    constexpr GLint kVertexBytes = 12 * sizeof(float);
+    MeshData d;
+    d.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5, 5, 5}};
+    d.submeshes = {{0, 1, 2}, {1, 2, 3, 0, 1, 2}};
+    Mesh mesh(d, "released");
+    mesh.ReleaseDataAfterUpload();
+    const auto part1 = mesh.submeshBounds(1);
+    const Mesh::Gpu* g = mesh.Upload();
+    if (!g) return fail("no upload with a context");
+    if (!mesh.dataReleased() || !mesh.data().positions.empty()) fail("CPU copy kept");
+    if (mesh.vertexCount() != 4) fail("vertex count after the release");
+    if (mesh.submeshCount() != 2 || g->ranges.size() != 2 || g->ranges[1].second != 6)
+      fail("parts after the release");
+    if (mesh.boundsMin() != Vec3(0) || mesh.boundsMax() != Vec3(5) || mesh.submeshBounds(1) != part1)
+      fail("bounds after the release");
+    if (vertexBytes(g) != 4 * kVertexBytes) fail("vertices on the GPU");
+    if (mesh.Upload() != g || vertexBytes(g) != 4 * kVertexBytes) fail("a second upload");
+
+    MeshData e;
+    e.positions = {{7, 8, 9}, {8, 8, 9}, {8, 9, 9}, {7, 9, 9}, {7, 8, 10}, {8, 8, 10}};
+    e.submeshes = {{0, 1, 2, 0, 2, 3, 4, 5, 1}};
+    mesh.SetData(e);
+    if (mesh.dataReleased() || mesh.data().positions.size() != 6) fail("new data before upload");
+    g = mesh.Upload();
+    if (!g || g->ranges.size() != 1 || g->ranges[0].second != 9) return fail("new data's parts");
+    if (vertexBytes(g) != 6 * kVertexBytes || firstPosition(g) != Vec3(7, 8, 9))
+      fail("new data on the GPU");
+    if (!mesh.dataReleased() || mesh.boundsMax() != Vec3(8, 9, 10)) fail("new data released");
+  }
+};
+
+// RGBA8 pixels of a content picture, rows from the top, decoded here.
+std::vector<uint8_t> FilePixels(const std::string& rel) {
+  int w = 0, h = 0, n = 0;
+  std::string path = (std::filesystem::path(RH_TEST_CONTENT_DIR) / rel).string();
+  unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 4);
+  std::vector<uint8_t> px;
+  if (d) px.assign(d, d + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(d);
+  return px;
+}
+
+// On the first frame: content pictures free their pixels once on the GPU and read them back from
+// there; one changed with SetPixel keeps its pixels; one made in code always keeps them.
+class ReleasedTextureCheck : public Behaviour<ReleasedTextureCheck> {
+ public:
+  static inline std::vector<std::string> failures;
+  static inline std::shared_ptr<Texture> leftOnGpu;
+  static inline bool ran = false;
+  void Update() override {
+    if (ran) return;
+    ran = true;
+    auto fail = [](const std::string& what) { failures.push_back(what); };
+    auto read = Texture::Load("textures/palette.png");
+    if (read->pixels() != FilePixels("textures/palette.png")) fail("decoded pixels");
+    if (!read->GpuHandle() || !read->pixelsReleased()) fail("pixels kept after the upload");
+    if (read->pixels() != FilePixels("textures/palette.png")) fail("pixels read back");
+    if (read->pixelsReleased()) fail("still released after a read");
+
+    auto edited = Texture::Load("textures/kerb.png");
+    edited->GpuHandle();
+    edited->SetPixel(3, 4, Color(1, 0, 1, 1));
+    edited->Apply();
+    edited->GpuHandle();
+    if (edited->pixelsReleased() || edited->GetPixel(3, 4) != Color(1, 0, 1, 1))
+      fail("an edited picture lost its pixels");
+
+    auto made = Texture::FromPixels(2, 2, std::vector<uint8_t>(16, 200), "made");
+    made->GpuHandle();
+    if (made->pixelsReleased()) fail("a picture made in code freed its pixels");
+
+    leftOnGpu = Texture::Load("textures/bark.png");
+    leftOnGpu->GpuHandle();
+    if (!leftOnGpu->pixelsReleased()) fail("bark kept its pixels");
+  }
+};
+
+// The terrain frees its mesh's CPU copy on the first drawn frame and is still drawn after it.
+TEST(WindowRender, MeshesAndPicturesFreedAfterUploadStillAnswerAndDraw) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
+                     "render_released_terrain.png").string();
+  std::filesystem::remove(png);
+  static Terrain* terrain = nullptr;
+  const std::string content = Paths::Content();
+  Paths::SetContent(RH_TEST_CONTENT_DIR);
+  Texture::ClearCache();
+  SceneManager::SetBuilder(0, [] {
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->transform().SetPosition(Vec3(50, 40, 50));
+    cam->transform().SetEulerAngles(Vec3(90, 0, 0));  // straight down
+    auto* c = cam->AddComponent<Camera>();
+    c->clearFlags = CameraClear::SolidColor;
+    c->backgroundColor = Color(0, 0, 1, 1);
+    GameObject::Create("Check")->AddComponent<ReleasedMeshCheck>();
+    GameObject::Create("Texture check")->AddComponent<ReleasedTextureCheck>();
+    RenderSettings::ambientLight = Color(1, 1, 1, 1);
+    terrain = GameObject::Create("Ground")->AddComponent<Terrain>();
+    terrain->size = Vec3(100, 0, 100);
+    terrain->layers = {TerrainLayer{Color(1, 0, 0, 1), ""}};
+    HeightGrid g;
+    g.columns = g.rows = 40;  // patches of its own
+    g.heights.assign(40 * 40, 0.0f);
+    terrain->SetHeights(std::move(g));
+    terrain->Rebuild();
+  });
+  SceneManager::LoadScene(0);
+  AppOptions o;
+  o.width = 320;
+  o.height = 240;
+  o.frames = 3;
+  o.screenshot = png;
+  ASSERT_EQ(RunWindow(o), 0);
+  EXPECT_TRUE(ReleasedMeshCheck::ran);
+  EXPECT_TRUE(ReleasedTextureCheck::ran);
+  for (const std::string& f : ReleasedMeshCheck::failures) ADD_FAILURE() << f;
+  for (const std::string& f : ReleasedTextureCheck::failures) ADD_FAILURE() << f;
+  // With the window closed, a picture whose pixels were on the GPU reads them from its file.
+  ASSERT_NE(ReleasedTextureCheck::leftOnGpu, nullptr);
+  EXPECT_EQ(ReleasedTextureCheck::leftOnGpu->pixels(), FilePixels("textures/bark.png"));
+  ReleasedTextureCheck::leftOnGpu.reset();
+  Texture::ClearCache();
+  Paths::SetContent(content);
+  ASSERT_NE(terrain, nullptr);
+  ASSERT_NE(terrain->mesh(), nullptr);
+  EXPECT_TRUE(terrain->mesh()->dataReleased());
+  EXPECT_EQ(terrain->mesh()->vertexCount(), 40u * 40u);
+  EXPECT_EQ(terrain->mesh()->submeshCount(), 4u);
+  Shot shot(png);
+  ASSERT_TRUE(shot.ok()) << "no screenshot at " << png;
+  Px centre = shot.Patch(shot.w() / 2, shot.h() / 2);
+  EXPECT_GT(centre.r, 120) << "the red ground, not the blue clear colour";
+  EXPECT_LT(centre.b, 60);
 }
 
 TEST(WindowRender, TestCanvasInLandscapeAndPortraitShrinksCyrillicIntoNarrowButtons) {
