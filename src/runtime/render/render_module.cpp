@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "runtime/core/engine.h"
 #include "runtime/core/game_object.h"
@@ -35,6 +36,16 @@ extern std::function<void(Camera*, RenderTexture*, int)> gDrawCamera;
 
 namespace {
 
+bool gSkyFirst = false;
+
+// A sky camera with a depth-only camera drawn next over the same part of the screen.
+bool SkyUnder(const Camera* sky, const Camera* over) {
+  const ViewportRect &a = sky->rect, &b = over->rect;
+  return !gSkyFirst && sky->clearFlags == CameraClear::Skybox && over->clearFlags == CameraClear::Depth &&
+         !sky->targetTexture && !over->targetTexture && a.x == b.x && a.y == b.y && a.width == b.width &&
+         a.height == b.height;
+}
+
 class RenderSystem : public EngineSystem {
  public:
   bool drawing = false;
@@ -52,7 +63,18 @@ class RenderSystem : public EngineSystem {
       }
       gl->BeginFrame(&batches);
     }
-    for (Camera* cam : Camera::allCameras()) cam->Render();
+    std::vector<Camera*> cams = Camera::allCameras();
+    for (size_t i = 0; i < cams.size(); ++i) {
+      if (drawing && i + 1 < cams.size() && SkyUnder(cams[i], cams[i + 1])) {
+        gl->BeginSkyOver(cams[i], cams[i + 1]);
+        cams[i]->Render();
+        cams[i + 1]->Render();
+        gl->EndSkyOver();
+        ++i;
+      } else {
+        cams[i]->Render();
+      }
+    }
     if (drawing) {
       gl->Present();
       stats = gl->stats();
@@ -194,6 +216,8 @@ void RebuildStaticBatches() {
   System().batches.Rebuild();
   System().batchesPending = false;
 }
+
+void DrawSkyCameraFirst(bool on) { gSkyFirst = on; }
 
 void SetRenderTargetSize(int w, int h) {
   if (System().gl) System().gl->SetTargetSize(w, h);

@@ -21,11 +21,19 @@ struct RenderStats {
   int staticBatches = 0;   // merged static meshes in the scene
   int batchedRenderers = 0;
   int shadowCasters = 0;
+  int skyPassesShared = 0;  // sky cameras' passes drawn only where the camera over them left room
 };
 const RenderStats& LastRenderStats();
 
 // Merges static renderers now (done by itself on the first frame after each scene load).
 void RebuildStaticBatches();
+
+// A camera clearing with the sky and a depth-only camera drawn next over the same part of the
+// screen are drawn together: the first camera's pass fills only the pixels that the second one's
+// opaque surfaces leave, then the second one's blended surfaces, particles and flares go over
+// it; the picture is that of the one drawn after the other. Tests and benches: `on` draws them
+// one after the other instead (off by default).
+void DrawSkyCameraFirst(bool on);
 
 // The 3D frame goes to an offscreen buffer (for resolution scale and MSAA) and is copied to the
 // window at the end of the Render step; the GUI draws over it. The window loop tells it the

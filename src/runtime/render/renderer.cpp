@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -123,6 +124,28 @@ struct DrawItem {
   int layer;
   bool receiveShadows;
   float distance;
+  int state = -1;  // the pass's copy of the material's values, if it keeps one
+};
+
+// A material's values as its draws take them.
+struct MaterialState {
+  ShaderKind kind = ShaderKind::Standard;
+  int mode = 0;
+  bool blended = false;
+  Color color, tint;
+  GLuint tex = 0, cube = 0;
+  float reflect = 0;
+};
+
+struct SkyValues {
+  Color dayTop, dayHorizon, nightTop, nightHorizon, ground, tint;
+  float blend = 0;
+};
+
+// Camera-facing quads (particles, lens flares) and what they are drawn with.
+struct Quads {
+  std::vector<float> verts;
+  MaterialState material;
 };
 
 struct LiveLight {
@@ -169,6 +192,28 @@ struct GlRenderer::Impl {
     float reflect = 0;
   } mat;
   uint64_t frameSerial = 1, materialSerial = 1;
+
+  // What one camera render draws: where, with which view and values, and the lists.
+  struct Pass {
+    GLuint fbo = 0;
+    int vx = 0, vy = 0, vw = 1, vh = 1;
+    bool cubeFace = false;
+    Vec3 camPos{0}, camFwd{0, 0, 1};
+    CameraClear clear = CameraClear::Skybox;
+    Color background;
+    Mat4 viewProj{1};
+    FrameValues frame;
+    bool shadows = false;  // draws and takes the shadow map
+    Mat4 shadowMat{0};
+    int maxLights = 0;
+    std::vector<DrawItem> opaque, glows, blended, casters;
+    std::vector<MaterialState> states;
+    bool drawSky = false;
+    SkyValues sky;
+    std::vector<Quads> particles;
+    bool hasFlares = false;
+    Quads flares;
+  };
   GLuint skyVao = 0, dynVao = 0, dynVbo = 0;
   GLuint shadowTex = 0, shadowFbo = 0;
   int shadowSize = 0;
@@ -318,23 +363,24 @@ struct GlRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glGenRenderbuffers(1, &target.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    // With a stencil: a sky camera's pass fills what the camera over it leaves.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glGenFramebuffers(1, &target.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.depth);
     if (samples > 0) {
       glGenRenderbuffers(1, &target.msColor);
       glBindRenderbuffer(GL_RENDERBUFFER, target.msColor);
       glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
       glGenRenderbuffers(1, &target.msDepth);
       glBindRenderbuffer(GL_RENDERBUFFER, target.msDepth);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
       glGenFramebuffers(1, &target.msFbo);
       glBindFramebuffer(GL_FRAMEBUFFER, target.msFbo);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                 target.msColor);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                 target.msDepth);
       if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log::Warning("Anti-aliasing is not available here: drawing without it");
@@ -448,39 +494,50 @@ struct GlRenderer::Impl {
     return n;
   }
 
-  void BindMaterial(Material& m) {
-    int mode = 0;
-    switch (m.kind()) {
+  // A material's values as its draws take them.
+  MaterialState Capture(Material& m) {
+    MaterialState s;
+    s.kind = m.kind();
+    s.blended = m.blended();
+    switch (s.kind) {
       case ShaderKind::Standard:
-      case ShaderKind::Transparent: mode = 0; break;
-      case ShaderKind::Unlit: mode = 1; break;
-      case ShaderKind::Emissive: mode = 2; break;
-      case ShaderKind::Sky: mode = 1; break;
+      case ShaderKind::Transparent: s.mode = 0; break;
+      case ShaderKind::Unlit: s.mode = 1; break;
+      case ShaderKind::Emissive: s.mode = 2; break;
+      case ShaderKind::Sky: s.mode = 1; break;
     }
-    ++materialSerial;
-    mat.mode = mode;
-    mat.color = m.color();
-    mat.tint = m.GetColor("_TintColor");
+    s.color = m.color();
+    s.tint = m.GetColor("_TintColor");
     auto tex = m.mainTexture();
     glActiveTexture(GL_TEXTURE0);
-    unsigned handle = tex ? tex->GpuHandle() : 0;
-    glBindTexture(GL_TEXTURE_2D, handle);
-    mat.hasTex = handle != 0;
+    s.tex = tex ? tex->GpuHandle() : 0;
     auto cube = m.GetTexture("_Cube");
     glActiveTexture(GL_TEXTURE2);
-    if (cube && cube->isCube() && mode == 0) {
-      glBindTexture(GL_TEXTURE_CUBE_MAP, cube->GpuHandle());
-      mat.reflect = std::clamp(m.GetFloat("_Reflectivity"), 0.0f, 1.0f);
-    } else {
-      glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-      mat.reflect = 0;
+    if (cube && cube->isCube() && s.mode == 0) {
+      s.cube = cube->GpuHandle();
+      s.reflect = std::clamp(m.GetFloat("_Reflectivity"), 0.0f, 1.0f);
     }
     glActiveTexture(GL_TEXTURE0);
-    if (m.kind() == ShaderKind::Emissive) {
+    return s;
+  }
+
+  void BindMaterial(const MaterialState& s) {
+    ++materialSerial;
+    mat.mode = s.mode;
+    mat.color = s.color;
+    mat.tint = s.tint;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s.tex);
+    mat.hasTex = s.tex != 0;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, s.cube);
+    mat.reflect = s.reflect;
+    glActiveTexture(GL_TEXTURE0);
+    if (s.kind == ShaderKind::Emissive) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE);
       glDepthMask(GL_FALSE);
-    } else if (m.blended()) {
+    } else if (s.blended) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
@@ -489,17 +546,24 @@ struct GlRenderer::Impl {
       glDepthMask(GL_TRUE);
     }
   }
+  void BindMaterial(Material& m) { BindMaterial(Capture(m)); }
 
-  void DrawSky(const Mat4& viewProj, Material& m) {
+  static SkyValues CaptureSky(Material& m) {
+    return {m.GetColor("_DayTop"), m.GetColor("_DayHorizon"), m.GetColor("_NightTop"),
+            m.GetColor("_NightHorizon"), m.GetColor("_Ground"), m.GetColor("_Tint"),
+            m.GetFloat("_Blend")};
+  }
+
+  void DrawSky(const Mat4& viewProj, const SkyValues& s) {
     glUseProgram(sky.id);
     glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, &glm::inverse(viewProj)[0][0]);
-    SetColor(sky["uDayTop"], m.GetColor("_DayTop"));
-    SetColor(sky["uDayHorizon"], m.GetColor("_DayHorizon"));
-    SetColor(sky["uNightTop"], m.GetColor("_NightTop"));
-    SetColor(sky["uNightHorizon"], m.GetColor("_NightHorizon"));
-    SetColor(sky["uGround"], m.GetColor("_Ground"));
-    SetColor(sky["uTint"], m.GetColor("_Tint"));
-    glUniform1f(sky["uBlend"], m.GetFloat("_Blend"));
+    SetColor(sky["uDayTop"], s.dayTop);
+    SetColor(sky["uDayHorizon"], s.dayHorizon);
+    SetColor(sky["uNightTop"], s.nightTop);
+    SetColor(sky["uNightHorizon"], s.nightHorizon);
+    SetColor(sky["uGround"], s.ground);
+    SetColor(sky["uTint"], s.tint);
+    glUniform1f(sky["uBlend"], s.blend);
     // Drawn after the opaque pass at the far plane: the depth test keeps it to the pixels nothing
     // covered, so the software rasteriser shades each of those once instead of the whole screen.
     glEnable(GL_DEPTH_TEST);
@@ -515,6 +579,23 @@ struct GlRenderer::Impl {
     ++stats.drawCalls;
   }
 
+  // Puts the far plane's depth back wherever the stencil test passes (colour untouched).
+  void ResetDepthToFar() {
+    glUseProgram(sky.id);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    current = nullptr;
+    ++stats.drawCalls;
+  }
   Mat4 RenderShadows(const Vec3& camPos, const Vec3& camFwd, std::vector<DrawItem>& casters) {
     int size = QualitySettings::shadowMapSize();
     EnsureShadowMap(size);
@@ -559,13 +640,13 @@ struct GlRenderer::Impl {
     return bias * vp;
   }
 
-  void DrawBillboards(const std::vector<float>& verts, Material& m) {
+  void DrawBillboards(const std::vector<float>& verts, const MaterialState& m) {
     if (verts.empty()) return;
     glBindVertexArray(dynVao);
     glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
     glBufferData(GL_ARRAY_BUFFER, verts.size() * sizeof(float), verts.data(), GL_STREAM_DRAW);
     BindMaterial(m);
-    if (m.kind() != ShaderKind::Emissive) {
+    if (m.kind != ShaderKind::Emissive) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
@@ -590,31 +671,33 @@ struct GlRenderer::Impl {
       v.insert(v.end(), {q[i].x, q[i].y, q[i].z, 0, 1, 0, t[i].x, t[i].y, c.r, c.g, c.b, c.a});
   }
 
-  void Draw(Camera* cam, RenderTexture* rt, int face) {
+  // What one camera render draws, worked out from the scene as the camera renders.
+  Pass Prepare(Camera* cam, RenderTexture* rt, int face, bool held) {
     Gather();
+    Pass ps;
     // Where it draws and with which view.
     int fbW, fbH;
-    GLuint fbo;
     if (rt) {
-      fbo = rt->Framebuffer(face < 0 ? 0 : face);
+      ps.fbo = rt->Framebuffer(face < 0 ? 0 : face);
       fbW = rt->width(), fbH = rt->height();
     } else {
       EnsureTarget();
-      fbo = target.msFbo ? target.msFbo : target.fbo;
+      ps.fbo = target.msFbo ? target.msFbo : target.fbo;
       fbW = target.w, fbH = target.h;
     }
-    if (!fbo) return;
+    if (!ps.fbo) return ps;
     ++stats.cameras;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    int vx = static_cast<int>(cam->rect.x * fbW), vy = static_cast<int>(cam->rect.y * fbH);
-    int vw = std::max(1, static_cast<int>(cam->rect.width * fbW)),
-        vh = std::max(1, static_cast<int>(cam->rect.height * fbH));
-    bool cubeFace = rt && rt->isCube() && face >= 0;
-    if (cubeFace) vx = vy = 0, vw = fbW, vh = fbH;
+    ps.vx = static_cast<int>(cam->rect.x * fbW), ps.vy = static_cast<int>(cam->rect.y * fbH);
+    ps.vw = std::max(1, static_cast<int>(cam->rect.width * fbW)),
+    ps.vh = std::max(1, static_cast<int>(cam->rect.height * fbH));
+    ps.cubeFace = rt && rt->isCube() && face >= 0;
+    if (ps.cubeFace) ps.vx = ps.vy = 0, ps.vw = fbW, ps.vh = fbH;
     Transform& ct = cam->transform();
     Vec3 camPos = ct.position();
+    ps.camPos = camPos;
+    ps.camFwd = ct.forward();
     Mat4 view, proj;
-    if (cubeFace) {
+    if (ps.cubeFace) {
       static const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
       static const Vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
       // Cube faces are addressed by world direction, so the view keeps the world's handedness
@@ -622,16 +705,14 @@ struct GlRenderer::Impl {
       view = glm::lookAt(camPos, camPos + dirs[face], ups[face]);
       proj = glm::perspective(glm::radians(90.0f), 1.0f, std::max(cam->nearClipPlane, 0.001f),
                               std::max(cam->farClipPlane, cam->nearClipPlane + 0.01f));
-      glFrontFace(GL_CCW);
     } else {
       // The z flip of the view turns the world's clockwise fronts counter-clockwise... and GL's
       // window y points up, so on screen they come out clockwise.
       view = cam->worldToCameraMatrix();
-      float aspect = static_cast<float>(vw) / vh;
+      float aspect = static_cast<float>(ps.vw) / ps.vh;
       proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)), aspect,
                               std::max(cam->nearClipPlane, 0.001f),
                               std::max(cam->farClipPlane, cam->nearClipPlane + 0.01f));
-      glFrontFace(GL_CW);
     }
     Mat4 viewProj = proj * view;
     Frustum frustum(viewProj);
@@ -640,9 +721,11 @@ struct GlRenderer::Impl {
                          : cam->farClipPlane;
 
     // Collect what this camera sees.
-    std::vector<DrawItem> opaque, blended, casters;
     bool shadows = !rt && haveSun && sunShadows && QualitySettings::shadows();
     float shadowDist = QualitySettings::shadowDistance();
+    auto& opaque = ps.opaque;
+    auto& blended = ps.blended;
+    auto& casters = ps.casters;
     // Whether the mesh is seen goes by its whole bounds; a sub-mesh of it out of view is left
     // out (a large mesh split into sub-meshes, like the terrain's patches, then costs only the
     // patches in view).
@@ -686,52 +769,34 @@ struct GlRenderer::Impl {
         consider(b.mesh.get(), 0, b.material.get(), identity, {b.center, b.radius},
                  {b.center, b.radius}, b.layer, b.castShadows, b.receiveShadows);
     }
+    // The shadow map is drawn only for a camera that draws a lit surface taking it.
+    auto receives = [](const DrawItem& d) {
+      ShaderKind k = d.material->kind();
+      return d.receiveShadows && (k == ShaderKind::Standard || k == ShaderKind::Transparent);
+    };
+    ps.shadows = shadows && !casters.empty() &&
+                 (std::any_of(opaque.begin(), opaque.end(), receives) ||
+                  std::any_of(blended.begin(), blended.end(), receives));
+    if (!ps.shadows) casters.clear();
 
-    Mat4 shadowMat(0);
-    if (shadows && !casters.empty()) shadowMat = RenderShadows(camPos, ct.forward(), casters);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(vx, vy, vw, vh);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    Material* skyMat = RenderSettings::skybox.get();
-    switch (cam->clearFlags) {
-      case CameraClear::Skybox:
-      case CameraClear::SolidColor: {
-        const Color& c = cam->backgroundColor;
-        glClearColor(c.r, c.g, c.b, c.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        break;
-      }
-      case CameraClear::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
-      case CameraClear::Nothing: break;
-    }
-
-    ++frameSerial;
-    frame.viewProj = viewProj;
-    frame.camPos = camPos;
+    ps.clear = cam->clearFlags;
+    ps.background = cam->backgroundColor;
+    ps.viewProj = viewProj;
+    FrameValues& f = ps.frame;
+    f.viewProj = viewProj;
+    f.camPos = camPos;
     const Color& amb = RenderSettings::ambientLight;
-    frame.ambient = Vec3(amb.r, amb.g, amb.b);
-    frame.fogColor = RenderSettings::fogColor;
-    frame.fogDensity = RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f;
+    f.ambient = Vec3(amb.r, amb.g, amb.b);
+    f.fogColor = RenderSettings::fogColor;
+    f.fogDensity = RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f;
     if (haveSun) {
-      frame.sunDir = glm::normalize(sun.dir);
-      frame.sunColor = Vec3(sun.color.r, sun.color.g, sun.color.b);
+      f.sunDir = glm::normalize(sun.dir);
+      f.sunColor = Vec3(sun.color.r, sun.color.g, sun.color.b);
     } else {
-      frame.sunDir = Vec3(0, -1, 0);
-      frame.sunColor = Vec3(0);
+      f.sunDir = Vec3(0, -1, 0);
+      f.sunColor = Vec3(0);
     }
-    frame.shadowMat = shadowMat;
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
-    glActiveTexture(GL_TEXTURE0);
-    frame.shadowTexel = shadowSize > 0 ? 1.0f / shadowSize : 0.0f;
-    bool shadowReady = shadows && !casters.empty();
+    ps.maxLights = QualitySettings::pixelLightCount();
 
     // Opaque: grouped by material to keep state changes down, front to back within one so that
     // the depth test rejects what lies behind before it is shaded.
@@ -746,99 +811,182 @@ struct GlRenderer::Impl {
         return a.material->renderQueue() < b.material->renderQueue();
       return a.distance > b.distance;
     });
-    int maxLights = QualitySettings::pixelLightCount();
-    auto drawList = [&](std::vector<DrawItem>& list) {
-      Material* bound = nullptr;
-      uint64_t boundVersion = 0;
-      bool lastMirrored = false;
-      for (auto& d : list) {
-        const Mesh::Gpu* g = d.mesh->Upload();
-        if (!g || d.submesh >= g->ranges.size() || g->ranges[d.submesh].second == 0) continue;
-        if (d.material != bound || d.material->version() != boundVersion) {
-          BindMaterial(*d.material);
-          bound = d.material;
-          boundVersion = d.material->version();
-        }
-        LiveLight picked[4];
-        int n = d.material->kind() == ShaderKind::Standard || d.material->kind() == ShaderKind::Transparent
-                    ? PickLights(d.bounds, d.layer, picked, maxLights)
-                    : 0;
-        SurfaceProgram& p = UseSurface(n, shadowReady && d.receiveShadows);
-        glUniformMatrix4fv(p.loc[kUModel], 1, GL_FALSE, &d.model[0][0]);
-        Mat3 nm = glm::inverseTranspose(Mat3(d.model));
-        // A mirrored object (negative scale) winds the other way round.
-        bool mirrored = glm::determinant(Mat3(d.model)) < 0;
-        if (mirrored != lastMirrored) {
-          glFrontFace(mirrored != cubeFace ? GL_CCW : GL_CW);
-          lastMirrored = mirrored;
-        }
-        glUniformMatrix3fv(p.loc[kUNormalMat], 1, GL_FALSE, &nm[0][0]);
-        for (int i = 0; i < n; ++i) {
-          glUniform4f(p.lightLoc[i][0], picked[i].pos.x, picked[i].pos.y, picked[i].pos.z,
-                      picked[i].range);
-          glUniform4f(p.lightLoc[i][1], picked[i].color.r, picked[i].color.g, picked[i].color.b,
-                      static_cast<float>(picked[i].type));
-          Vec3 dir = glm::normalize(picked[i].dir);
-          glUniform4f(p.lightLoc[i][2], dir.x, dir.y, dir.z, picked[i].cosHalf);
-        }
-        glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g->ranges[d.submesh].second),
-                       GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(g->ranges[d.submesh].first * sizeof(uint32_t)));
-        ++stats.drawCalls;
-        stats.triangles += static_cast<int64_t>(g->ranges[d.submesh].second / 3);
-      }
-      if (lastMirrored) glFrontFace(cubeFace ? GL_CCW : GL_CW);
-    };
-    // The sky goes after what writes depth and before the glows that add onto it (emissive
-    // materials write no depth, so the sky would cover them).
-    if (cam->clearFlags == CameraClear::Skybox && skyMat) {
+    Material* skyMat = RenderSettings::skybox.get();
+    if (ps.clear == CameraClear::Skybox && skyMat) {
+      ps.drawSky = true;
+      ps.sky = CaptureSky(*skyMat);
+      // The sky goes after what writes depth and before the glows that add onto it (emissive
+      // materials write no depth, so the sky would cover them).
       auto glows = std::stable_partition(opaque.begin(), opaque.end(), [](const DrawItem& d) {
         return d.material->kind() != ShaderKind::Emissive;
       });
-      std::vector<DrawItem> added(std::make_move_iterator(glows), std::make_move_iterator(opaque.end()));
+      ps.glows.assign(std::make_move_iterator(glows), std::make_move_iterator(opaque.end()));
       opaque.erase(glows, opaque.end());
-      drawList(opaque);
-      DrawSky(viewProj, *skyMat);
-      drawList(added);
-    } else {
-      drawList(opaque);
     }
-    drawList(blended);
+    // A held pass draws later, after other cameras' callbacks: it keeps its materials' values
+    // of now.
+    if (held) {
+      std::unordered_map<Material*, int> seen;
+      for (auto* list : {&opaque, &ps.glows, &blended})
+        for (DrawItem& d : *list) {
+          auto [it, fresh] = seen.emplace(d.material, static_cast<int>(ps.states.size()));
+          if (fresh) ps.states.push_back(Capture(*d.material));
+          d.state = it->second;
+        }
+    }
 
     // Particles and lens flares: camera-facing quads.
     Vec3 right = ct.right(), up = ct.up();
-    for (ParticleSystem* ps : particles) {
-      if (!(cam->cullingMask & (1 << ps->gameObject()->layer()))) continue;
-      std::vector<float> v;
-      v.reserve(ps->particleCount() * 72);
-      for (auto& p : ps->particles()) {
-        Color c = p.color;
-        c.a *= 1.0f - p.age / p.lifetime;
-        Billboard(v, p.position, right, up, p.size, c);
+    for (ParticleSystem* p : particles) {
+      if (!(cam->cullingMask & (1 << p->gameObject()->layer()))) continue;
+      Quads q;
+      q.verts.reserve(p->particleCount() * 72);
+      for (auto& pt : p->particles()) {
+        Color c = pt.color;
+        c.a *= 1.0f - pt.age / pt.lifetime;
+        Billboard(q.verts, pt.position, right, up, pt.size, c);
       }
-      DrawBillboards(v, *ps->material());
+      q.material = Capture(*p->material());
+      ps.particles.push_back(std::move(q));
     }
     if (!flares.empty()) {
       static Material flareMat("emissive", "LensFlare");
-      std::vector<float> v;
-      for (LensFlare* f : flares) {
-        if (!(cam->cullingMask & (1 << f->gameObject()->layer()))) continue;
-        Vec3 p = f->transform().position();
+      ps.hasFlares = true;
+      for (LensFlare* fl : flares) {
+        if (!(cam->cullingMask & (1 << fl->gameObject()->layer()))) continue;
+        Vec3 p = fl->transform().position();
         float d = glm::length(p - camPos);
-        float shown = FlareShown(f->brightness, f->visibility());
+        float shown = FlareShown(fl->brightness, fl->visibility());
         float size = FlareSize(shown, d);
-        Color c = f->color;
+        Color c = fl->color;
         c.a = std::clamp(shown * 4.0f, 0.0f, 1.0f);
         // Drawn towards the camera so that the lamp's own mesh does not hide it.
-        Billboard(v, p + glm::normalize(camPos - p) * std::min(d * 0.5f, 0.5f), right, up, size, c);
+        Billboard(ps.flares.verts, p + glm::normalize(camPos - p) * std::min(d * 0.5f, 0.5f), right, up,
+                  size, c);
       }
       flareMat.SetColor("_TintColor", Color(0.5f, 0.5f, 0.5f, 0.5f));
+      ps.flares.material = Capture(flareMat);
+    }
+    return ps;
+  }
+
+  // Binds the pass's target and view with the GL state its draws start from.
+  void Bind(const Pass& ps) {
+    glBindFramebuffer(GL_FRAMEBUFFER, ps.fbo);
+    glViewport(ps.vx, ps.vy, ps.vw, ps.vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(ps.vx, ps.vy, ps.vw, ps.vh);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(ps.cubeFace ? GL_CCW : GL_CW);
+    // This camera's values for every surface program.
+    ++frameSerial;
+    frame = ps.frame;
+    frame.shadowMat = ps.shadowMat;
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, ps.shadows ? shadowTex : 0);
+    glActiveTexture(GL_TEXTURE0);
+    frame.shadowTexel = shadowSize > 0 ? 1.0f / shadowSize : 0.0f;
+  }
+
+  void Clear(const Pass& ps, bool stencil) {
+    GLbitfield stencilBit = stencil ? GL_STENCIL_BUFFER_BIT : 0;
+    if (stencil) {
+      glStencilMask(0xFF);
+      glClearStencil(0);
+    }
+    switch (ps.clear) {
+      case CameraClear::Skybox:
+      case CameraClear::SolidColor: {
+        const Color& c = ps.background;
+        glClearColor(c.r, c.g, c.b, c.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | stencilBit);
+        break;
+      }
+      case CameraClear::Depth: glClear(GL_DEPTH_BUFFER_BIT | stencilBit); break;
+      case CameraClear::Nothing:
+        if (stencil) glClear(stencilBit);
+        break;
+    }
+  }
+
+  void DrawList(const Pass& ps, const std::vector<DrawItem>& list) {
+    const MaterialState* boundState = nullptr;
+    Material* bound = nullptr;
+    uint64_t boundVersion = 0;
+    bool lastMirrored = false;
+    const bool shadowReady = ps.shadows;
+    for (auto& d : list) {
+      const Mesh::Gpu* g = d.mesh->Upload();
+      if (!g || d.submesh >= g->ranges.size() || g->ranges[d.submesh].second == 0) continue;
+      if (d.state >= 0) {
+        if (boundState != &ps.states[d.state]) {
+          boundState = &ps.states[d.state];
+          bound = nullptr;
+          BindMaterial(*boundState);
+        }
+      } else if (d.material != bound || d.material->version() != boundVersion) {
+        BindMaterial(*d.material);
+        bound = d.material;
+        boundVersion = d.material->version();
+        boundState = nullptr;
+      }
+      LiveLight picked[4];
+      int n = d.material->kind() == ShaderKind::Standard || d.material->kind() == ShaderKind::Transparent
+                  ? PickLights(d.bounds, d.layer, picked, ps.maxLights)
+                  : 0;
+      SurfaceProgram& p = UseSurface(n, shadowReady && d.receiveShadows);
+      glUniformMatrix4fv(p.loc[kUModel], 1, GL_FALSE, &d.model[0][0]);
+      Mat3 nm = glm::inverseTranspose(Mat3(d.model));
+      // A mirrored object (negative scale) winds the other way round.
+      bool mirrored = glm::determinant(Mat3(d.model)) < 0;
+      if (mirrored != lastMirrored) {
+        glFrontFace(mirrored != ps.cubeFace ? GL_CCW : GL_CW);
+        lastMirrored = mirrored;
+      }
+      glUniformMatrix3fv(p.loc[kUNormalMat], 1, GL_FALSE, &nm[0][0]);
+      for (int i = 0; i < n; ++i) {
+        glUniform4f(p.lightLoc[i][0], picked[i].pos.x, picked[i].pos.y, picked[i].pos.z,
+                    picked[i].range);
+        glUniform4f(p.lightLoc[i][1], picked[i].color.r, picked[i].color.g, picked[i].color.b,
+                    static_cast<float>(picked[i].type));
+        Vec3 dir = glm::normalize(picked[i].dir);
+        glUniform4f(p.lightLoc[i][2], dir.x, dir.y, dir.z, picked[i].cosHalf);
+      }
+      glBindVertexArray(g->vao);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g->ranges[d.submesh].second),
+                     GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(g->ranges[d.submesh].first * sizeof(uint32_t)));
+      ++stats.drawCalls;
+      stats.triangles += static_cast<int64_t>(g->ranges[d.submesh].second / 3);
+    }
+    if (lastMirrored) glFrontFace(ps.cubeFace ? GL_CCW : GL_CW);
+  }
+
+  // What writes depth, then the sky and the glows that add onto it.
+  void DrawSolid(const Pass& ps) {
+    DrawList(ps, ps.opaque);
+    if (ps.drawSky) {
+      DrawSky(ps.viewProj, ps.sky);
+      DrawList(ps, ps.glows);
+    }
+  }
+
+  // Blended surfaces, particles and lens flares.
+  void DrawBlended(const Pass& ps) {
+    DrawList(ps, ps.blended);
+    for (const Quads& q : ps.particles) DrawBillboards(q.verts, q.material);
+    if (ps.hasFlares) {
       glDisable(GL_DEPTH_TEST);
-      DrawBillboards(v, flareMat);
+      DrawBillboards(ps.flares.verts, ps.flares.material);
       glEnable(GL_DEPTH_TEST);
     }
+  }
 
+  void Finish() {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
@@ -847,6 +995,93 @@ struct GlRenderer::Impl {
     glUseProgram(0);
     current = nullptr;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void Execute(Pass& ps) {
+    if (ps.shadows) ps.shadowMat = RenderShadows(ps.camPos, ps.camFwd, ps.casters);
+    Bind(ps);
+    Clear(ps, false);
+    DrawSolid(ps);
+    DrawBlended(ps);
+    Finish();
+  }
+
+  // A sky camera's pass and the depth-only camera drawn over it into the same place: the second
+  // camera's opaque surfaces first, marking the stencil, then the sky camera's whole pass only
+  // where they left the stencil clear, then the rest of the second camera. Each pixel ends as
+  // when the two draw one after the other, but the sky is shaded only where it shows.
+  void ExecuteOver(Pass& skyPass, Pass& ps) {
+    ++stats.skyPassesShared;
+    if (ps.shadows) ps.shadowMat = RenderShadows(ps.camPos, ps.camFwd, ps.casters);
+    Bind(ps);
+    Clear(skyPass, true);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    DrawSolid(ps);
+    glStencilFunc(GL_EQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(0);
+    Bind(skyPass);
+    DrawSolid(skyPass);
+    DrawBlended(skyPass);
+    // The second camera starts from a cleared depth buffer where the sky camera drew.
+    if (!skyPass.opaque.empty()) ResetDepthToFar();
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    Bind(ps);
+    DrawBlended(ps);
+    Finish();
+  }
+
+  // The sky camera's pass waiting for the camera drawn over it.
+  Camera* skyCamera = nullptr;
+  Camera* overCamera = nullptr;
+  std::optional<Pass> heldSky;
+
+  void Flush() {
+    if (heldSky) Execute(*heldSky);
+    heldSky.reset();
+  }
+
+  void Draw(Camera* cam, RenderTexture* rt, int face) {
+    bool onScreen = !rt && face < 0;
+    if (cam == skyCamera && !heldSky && onScreen && cam->clearFlags == CameraClear::Skybox) {
+      skyCamera = nullptr;
+      Pass ps = Prepare(cam, rt, face, true);
+      if (!ps.fbo) return;
+      // A sky camera that takes the shadow map draws now: the shadow map is the next camera's.
+      if (ps.shadows) return Execute(ps);
+      heldSky = std::move(ps);
+      return;
+    }
+    if (heldSky && cam == overCamera && onScreen && cam->clearFlags == CameraClear::Depth) {
+      Pass ps = Prepare(cam, rt, face, false);
+      if (ps.fbo == heldSky->fbo && ps.vx == heldSky->vx && ps.vy == heldSky->vy &&
+          ps.vw == heldSky->vw && ps.vh == heldSky->vh) {
+        Pass skyPass = std::move(*heldSky);
+        heldSky.reset();
+        return ExecuteOver(skyPass, ps);
+      }
+      Flush();
+      if (ps.fbo) Execute(ps);
+      return;
+    }
+    // Anything else draws in its turn, after what is held.
+    Flush();
+    Pass ps = Prepare(cam, rt, face, false);
+    if (ps.fbo) Execute(ps);
+  }
+
+  // Between these, the first camera's screen pass is held until the second one draws over it.
+  void BeginSkyOver(Camera* skyCam, Camera* over) {
+    Flush();
+    skyCamera = skyCam;
+    overCamera = over;
+  }
+  void EndSkyOver() {
+    Flush();
+    skyCamera = overCamera = nullptr;
   }
 
   void Present() {
@@ -888,11 +1123,14 @@ void GlRenderer::BeginFrame(StaticBatches* batches) {
   impl_->stats.triangles = 0;
   impl_->stats.cameras = 0;
   impl_->stats.shadowCasters = 0;
+  impl_->stats.skyPassesShared = 0;
   impl_->gatheredFrame = -1;
 }
 void GlRenderer::DrawCamera(Camera* cam, RenderTexture* target, int face) {
   impl_->Draw(cam, target, face);
 }
+void GlRenderer::BeginSkyOver(Camera* sky, Camera* over) { impl_->BeginSkyOver(sky, over); }
+void GlRenderer::EndSkyOver() { impl_->EndSkyOver(); }
 void GlRenderer::Present() { impl_->Present(); }
 RenderStats& GlRenderer::stats() { return impl_->stats; }
 

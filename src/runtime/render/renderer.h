@@ -57,6 +57,11 @@ class GlRenderer {
   // Called at the start of the Render step.
   void BeginFrame(StaticBatches* batches);
   void DrawCamera(Camera* cam, RenderTexture* target, int face);
+  // `sky` (clearing with the sky) renders next and then `over` (clearing depth only) into the
+  // same screen viewport: the sky's pass waits for `over`'s opaque surfaces and fills only what
+  // they leave. EndSkyOver draws whatever still waits.
+  void BeginSkyOver(Camera* sky, Camera* over);
+  void EndSkyOver();
   // Copies the 3D frame to the window's framebuffer.
   void Present();
   RenderStats& stats();
