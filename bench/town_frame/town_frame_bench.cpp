@@ -14,6 +14,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/paths.h"
 #include "runtime/core/scene.h"
+#include "runtime/gui/gui_module.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void TownFrame(benchmark::State& state) {
   std::filesystem::create_directories(o.dataDir);
   rh::Paths::SetData(o.dataDir);
   rh::InstallRuntime(true);
+  rh::SetGuiDrawn(false);  // as the headless program runs
   rh::game::InstallGame(o);
   rh::SceneManager::LoadScene(2);
   const float frame = 1.0f / 60;

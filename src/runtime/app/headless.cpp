@@ -7,11 +7,17 @@
 #include "runtime/core/engine.h"
 #include "runtime/core/log.h"
 #include "runtime/core/time.h"
+#if __has_include("runtime/gui/gui_module.h")
+#include "runtime/gui/gui_module.h"
+#endif
 
 namespace rh {
 
 int RunHeadless(const AppOptions& o) {
   InstallRuntime(true);
+#if __has_include("runtime/gui/gui_module.h")
+  SetGuiDrawn(false);  // nobody sees the screens: their layout and touches are enough
+#endif
   if (!StartScriptedInput(o)) return 2;
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();

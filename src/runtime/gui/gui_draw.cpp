@@ -62,7 +62,11 @@ void EndFrame() {
   gFrame = false;
 }
 
-ImDrawList* List() { return gFrame ? ImGui::GetBackgroundDrawList() : nullptr; }
+namespace {
+bool gDrawing = true;
+}  // namespace
+ImDrawList* List() { return gFrame && gDrawing ? ImGui::GetBackgroundDrawList() : nullptr; }
+void SetDrawing(bool on) { gDrawing = on; }
 ImFont* Font() {
   EnsureContext();
   return gFont;
@@ -210,7 +214,7 @@ float FitSize(const std::string& text, float maxSize, bool wrap, Vec2 box) {
 
 void Text(const Rect& r, const std::string& text, float size, TextAnchor align, bool wrap,
           float padding, const Color& color, bool rich) {
-  if (text.empty() || size <= 0) return;
+  if (text.empty() || size <= 0 || !List()) return;
   std::vector<Run> runs = rich ? ParseRich(text) : std::vector<Run>{Run{text, color, false}};
   std::string plain;
   for (auto& run : runs) plain += run.text;

@@ -19,7 +19,9 @@ void EnsureContext();
 void BeginFrame(int width, int height, float dt);
 // Ends the frame; returns the draw data to render (nullptr headless).
 void EndFrame();
+// The frame's draw list; null outside a frame or while drawing is off (SetDrawing).
 ImDrawList* List();
+void SetDrawing(bool on);
 ImFont* Font();
 
 unsigned Col(const Color& c);

@@ -125,6 +125,8 @@ void RegisterGuiComponents() {
       .Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
 }
 
+void SetGuiDrawn(bool on) { guidraw::SetDrawing(on); }
+
 void InstallGui(bool headless) {
   RegisterGuiComponents();
   guidraw::EnsureContext();

@@ -9,4 +9,7 @@
 namespace rh {
 void InstallGui(bool headless);
 void RegisterGuiComponents();
+// Whether the screens are drawn into the GUI's draw list at all (on unless turned off): the
+// headless program shows nothing and turns it off. Layout, touches and the GUI dump work the same.
+void SetGuiDrawn(bool on);
 }  // namespace rh

@@ -306,6 +306,29 @@ TEST_F(Retained, AMaskClipsItsTurnedChildrenInDrawingHitsAndTheDump) {
   EXPECT_TRUE(clipped);
 }
 
+// Undrawn (as the headless program runs), the screens lay out, take taps and dump the same.
+TEST_F(Retained, UndrawnScreensLayOutTakeTapsAndDumpTheSame) {
+  GameObject* panel = Element(canvas_, "Panel", {0.5f, 0.5f}, {0, 0}, {400, 200});
+  panel->AddComponent<Image>();
+  GameObject* label = Element(panel, "Label", {0.5f, 0.5f}, {0, 0}, {300, 60});
+  label->AddComponent<Text>()->text = "Доставка";
+  int clicks = 0;
+  panel->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  Frame();
+  const auto drawn = GuiDump::ToJson(GuiDump::LastPass());
+  EXPECT_GT(ImGui::GetBackgroundDrawList()->VtxBuffer.Size, 0);
+  SetGuiDrawn(false);
+  Frame();
+  EXPECT_EQ(GuiDump::ToJson(GuiDump::LastPass()), drawn);
+  EXPECT_EQ(ImGui::GetBackgroundDrawList()->VtxBuffer.Size, 0);
+  Vec3 centre = panel->GetComponent<RectTransform>()->localToScreen() * Vec3(200, 100, 1);
+  Tap(Vec2(centre));
+  EXPECT_EQ(clicks, 1);
+  SetGuiDrawn(true);
+  Frame();
+  EXPECT_GT(ImGui::GetBackgroundDrawList()->VtxBuffer.Size, 0);
+}
+
 // The server list: lines cloned from a template under the content, which is sized for them.
 TEST_F(Retained, ClonedLinesUnderScrollContentSetHowFarItScrolls) {
   canvas_->GetComponent<Canvas>()->referenceResolution = Vec2(0);
