@@ -37,6 +37,12 @@ std::map<std::string, std::shared_ptr<Texture>>& Cache() {
   static std::map<std::string, std::shared_ptr<Texture>> c;
   return c;
 }
+// Opaque magenta, w x h.
+std::vector<uint8_t> Magenta(int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
+  for (size_t i = 1; i < px.size(); i += 4) px[i] = 0;
+  return px;
+}
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 // Rows of an RGBA8 picture in the other order (top first <-> bottom first, as GL keeps them).
 void FlipRows(const uint8_t* from, uint8_t* to, int width, int height) {
@@ -88,16 +94,25 @@ std::shared_ptr<Texture> Texture::Load(const std::string& rel) {
   auto& cache = Cache();
   if (auto it = cache.find(rel); it != cache.end()) return it->second;
   std::shared_ptr<Texture> t;
-  if (auto bytes = files::ReadAll(Paths::ContentFile(rel))) t = FromImageBytes(*bytes, rel);
-  else Log::Error("Texture not found: " + rel);
+  if (auto bytes = files::ReadAll(Paths::ContentFile(rel))) {
+    // Only the size now: the pixels are decoded when first needed (drawn or read), and a picture
+    // nothing draws (headless, or another language's) is never decoded.
+    int w = 0, h = 0, n = 0;
+    if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), static_cast<int>(bytes->size()),
+                              &w, &h, &n) && w > 0 && h > 0) {
+      t = std::make_shared<Texture>(w, h, rel);
+      t->encoded_ = std::move(*bytes);
+      t->released_ = true;
+    } else {
+      Log::Error("Cannot read the picture " + rel + ": " + stbi_failure_reason());
+    }
+  } else {
+    Log::Error("Texture not found: " + rel);
+  }
   // The file can give the pixels back (after the GL context has gone).
   if (t) t->releaseAfterUpload_ = true;
-  if (!t) {
-    // Magenta shows the missing picture on screen without stopping the game.
-    std::vector<uint8_t> px(16, 255);
-    for (size_t i = 1; i < px.size(); i += 4) px[i] = 0;
-    t = FromPixels(2, 2, std::move(px), rel);
-  }
+  // Magenta shows the missing picture on screen without stopping the game.
+  if (!t) t = FromPixels(2, 2, Magenta(2, 2), rel);
   std::string base = rel.substr(rel.find_last_of('/') + 1);
   t->name_ = base.substr(0, base.find_last_of('.'));
   t->contentPath_ = rel;
@@ -117,6 +132,15 @@ void Texture::RestorePixels() const {
   if (!released_) return;
   released_ = false;
   const size_t size = static_cast<size_t>(width_) * height_ * 4;
+  if (!encoded_.empty()) {  // the first time: from the file's bytes read at load
+    int w = 0, h = 0;
+    auto px = Decode(encoded_, contentPath_, &w, &h);
+    encoded_.clear();
+    encoded_.shrink_to_fit();
+    // A picture whose size could be read but not its pixels shows magenta, as a missing one.
+    pixels_ = px && w == width_ && h == height_ ? std::move(*px) : Magenta(width_, height_);
+    return;
+  }
   if (gl_ && gpu::Available() && gpu::ContextSerial() == releasedContext_) {
     std::vector<uint8_t> up(size);
     GLint bound = 0, align = 4;
@@ -161,6 +185,7 @@ void Texture::SetPixel(int x, int y, const Color& c) {
 
 void Texture::Destroy() {
   released_ = false;
+  encoded_.clear();
   if (gl_ && gpu::Available()) glDeleteTextures(1, &gl_);
   gl_ = 0;
   pixels_.clear();

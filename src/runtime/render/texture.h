@@ -2,9 +2,10 @@
 // Pictures for materials and the GUI: from PNG files in the content folder, from PNG bytes, or
 // from pixels made in code. Pixels stay in memory (RGBA8, rows from the top) so the GUI and tests
 // can read them headless; the GPU copy is made the first time the renderer draws the texture.
-// Pictures from content files (Load) free their pixels once the GPU has them and get them back,
-// exactly, when somebody asks (pixels, GetPixel, SetPixel): from the GPU, or from the file once
-// the GL context is gone. A picture changed with SetPixel keeps its pixels from then on.
+// Pictures from content files (Load) are decoded when first drawn or read, free their pixels once
+// the GPU has them and get them back, exactly, when somebody asks (pixels, GetPixel, SetPixel):
+// from the GPU, or from the file once the GL context is gone. A picture changed with SetPixel
+// keeps its pixels from then on.
 // Texture coordinates have (0, 0) at the bottom left of the picture.
 // Render textures (camera targets, mirrors, reflection cube maps) live on the GPU only.
 #include <cstdint>
@@ -57,7 +58,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
     RestorePixels();
     return pixels_;
   }
-  // True while the pixels live only on the GPU.
+  // True while the pixels are not in memory (only on the GPU, or not decoded yet).
   bool pixelsReleased() const { return released_; }
   // x from the left, y from the top; clamped to the picture.
   Color GetPixel(int x, int y) const;
@@ -80,6 +81,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
   mutable std::vector<uint8_t> pixels_;
   bool releaseAfterUpload_ = false;
   mutable bool released_ = false;
+  mutable std::string encoded_;  // the file's bytes until the pixels are first decoded
   unsigned releasedContext_ = 0;  // gpu::ContextSerial() when the pixels went
   uint64_t version_ = 1;
   uint64_t uploaded_ = 0;

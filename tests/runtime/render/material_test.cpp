@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "runtime/core/paths.h"
 #include "runtime/render/material.h"
 #include "runtime/render/mesh_renderer.h"
+#include "runtime/render/texture.h"
 
 namespace rh {
 namespace {
@@ -108,4 +110,40 @@ TEST(Material, BlendedLooksDrawAfterOpaqueOnes) {
 }
 
 }  // namespace
+// Pictures are decoded when first read: exactly the file's pixels; one whose size reads but not
+// its pixels shows magenta at that size and says why, one without even a size is the 2 x 2 stand-in.
+TEST_F(ContentDir, PicturesAreDecodedWhenFirstReadAndBadOnesShowMagenta) {
+  std::filesystem::create_directories(dir_ / "textures");
+  std::vector<uint8_t> px(3 * 2 * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 11);
+  ASSERT_TRUE(stbi_write_png((dir_ / "textures/good.png").string().c_str(), 3, 2, 4, px.data(), 3 * 4));
+  std::ifstream in(dir_ / "textures/good.png", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Write("textures/cut.png", bytes.substr(0, 40));  // the header and size, no picture
+  Write("textures/junk.png", "not a picture at all");
+  Texture::ClearCache();
+  LogCapture log;
+  auto good = Texture::Load("textures/good.png");
+  auto cut = Texture::Load("textures/cut.png");
+  auto junk = Texture::Load("textures/junk.png");
+  EXPECT_EQ(good->width(), 3);
+  EXPECT_EQ(good->height(), 2);
+  EXPECT_TRUE(good->pixelsReleased());  // not decoded yet
+  EXPECT_EQ(good->pixels(), px);
+  EXPECT_EQ(good->GetPixel(2, 1), Color(px[20] / 255.0f, px[21] / 255.0f, px[22] / 255.0f, px[23] / 255.0f));
+  EXPECT_EQ(cut->width(), 3);
+  EXPECT_EQ(cut->GetPixel(1, 1), Color(1, 0, 1, 1));
+  // The reason after the colon is the decoder's own.
+  auto said = [&](const std::string& start) {
+    for (const std::string& t : log.Texts())
+      if (t.rfind(start, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(said("Cannot read the picture textures/cut.png: "));
+  EXPECT_TRUE(said("Cannot read the picture textures/junk.png: "));
+  EXPECT_EQ(junk->width(), 2);
+  EXPECT_EQ(junk->GetPixel(0, 0), Color(1, 0, 1, 1));
+  Texture::ClearCache();
+}
+
 }  // namespace rh
