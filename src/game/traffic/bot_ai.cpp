@@ -75,9 +75,15 @@ void bot_AI::Sensors() {
   const Vec3 up = t.up(), right = t.right();
   const Vec3 dir = AngleAxis(Horizon * 45.0f, up) * t.forward();
   const Vec3 origin = t.position() + Vec3(0, heigh, 0) + t.forward() * frontSensorStartPoint;
-  const Vec3 starts[3] = {origin, origin + right * frontSensorSideDist, origin - right * frontSensorSideDist};
-  for (const Vec3& o : starts) {
-    if (!Physics::Raycast(o, dir, sensorLength, &hit)) continue;
+  const Physics::Ray rays[3] = {{origin, dir, sensorLength},
+                                {origin + right * frontSensorSideDist, dir, sensorLength},
+                                {origin - right * frontSensorSideDist, dir, sensorLength}};
+  bool got[3];
+  RaycastHit hits[3];
+  Physics::RaycastMany(rays, 3, got, hits);
+  for (int i = 0; i < 3; ++i) {
+    if (!got[i]) continue;
+    hit = hits[i];
     if (hit.collider && hit.collider->gameObject()->CompareTag("barier")) continue;
     prepyatstvie = true;
     if (hit.distance < Distprepyatstvie) Distprepyatstvie = hit.distance;

@@ -45,6 +45,14 @@ class Physics {
   static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e9f,
                       RaycastHit* hit = nullptr,
                       uint32_t layerMask = Layers::kDefaultRaycastLayers);
+  // Several rays near each other (a car's sensors) with one broadphase search for all of them:
+  // got[i] and hits[i] as Raycast would answer ray i.
+  struct Ray {
+    Vec3 origin{0}, direction{0, 0, 1};
+    float maxDistance = 0;
+  };
+  static void RaycastMany(const Ray* rays, int count, bool* got, RaycastHit* hits,
+                          uint32_t layerMask = Layers::kDefaultRaycastLayers);
   // Whether Raycast would hit anything, found faster: the first hit met ends the search.
   static bool Blocked(const Vec3& origin, const Vec3& direction, float maxDistance,
                       uint32_t layerMask = Layers::kDefaultRaycastLayers);

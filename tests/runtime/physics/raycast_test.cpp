@@ -167,6 +167,19 @@ TEST_F(Raycasts, LongRaysThroughACrowdFindTheNearestBox) {
     const bool got = Physics::Raycast(origin, dir, len, &hit);
     SCOPED_TRACE(::testing::Message() << "ray " << i << " expected " << best);
     EXPECT_EQ(Physics::Blocked(origin, dir, len), got);
+    // Side by side with two more, in one search, every ray answers as alone.
+    const Vec3 side = glm::normalize(glm::cross(dir, Vec3(0, 1, 0))) * 1.5f;
+    const Physics::Ray three[3] = {{origin, dir, len}, {origin + side, dir, len}, {origin - side, dir, len}};
+    bool gotMany[3];
+    RaycastHit many[3];
+    Physics::RaycastMany(three, 3, gotMany, many);
+    for (int k = 0; k < 3; ++k) {
+      RaycastHit alone;
+      ASSERT_EQ(gotMany[k], Physics::Raycast(three[k].origin, dir, len, &alone)) << k;
+      if (!gotMany[k]) continue;
+      EXPECT_NEAR(many[k].distance, alone.distance, 1e-4) << k;
+      EXPECT_EQ(many[k].collider, alone.collider) << k;
+    }
     if (best > len + 1e-3) {
       EXPECT_FALSE(got);
       continue;
