@@ -189,8 +189,9 @@ std::shared_ptr<ShapeHolder> BuildShape(const Collider& c, const Vec3& scale) {
       float sx = Positive(t.size.x, 1) * s.x / static_cast<float>(g.columns - 1);
       float sz = Positive(t.size.z, 1) * s.z / static_cast<float>(g.rows - 1);
       shape->setLocalScaling(btVector3(sx, s.y, sz));
-      // Rays (the lamps' glare tests cross the whole town) skip the chunks they pass above.
-      shape->buildAccelerator();
+      // Rays (the lamps' glare tests cross the whole town) skip the chunks they pass above; small
+      // chunks (2 x 2 cells): the town lies low, with hills close by.
+      shape->buildAccelerator(2);
       Vec3 half(Positive(t.size.x, 1) * s.x * 0.5f, (asset->maxH - asset->minH) * s.y * 0.5f,
                 Positive(t.size.z, 1) * s.z * 0.5f);
       auto h = Holder(shape, -half, half, 0);
