@@ -18,12 +18,6 @@ void Physics::SyncTransforms() {
   w.SyncAll();
 }
 
-bool Physics::Blocked(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask) {
-  auto& w = physics_detail::PhysicsWorld::Get();
-  w.Flush();
-  return w.AnyHit(origin, direction, maxDistance, layerMask, nullptr);
-}
-
 bool Physics::Blocked(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                       Blocker* last) {
   auto& w = physics_detail::PhysicsWorld::Get();
@@ -54,14 +48,10 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
 void Physics::RaycastMany(const Ray* rays, int count, bool* got, RaycastHit* hits, uint32_t layerMask) {
   auto& w = physics_detail::PhysicsWorld::Get();
   w.Flush();
-  static std::vector<physics_detail::RayQuery> queries;
   static std::vector<physics_detail::RaycastHitOut> outs;
-  queries.resize(static_cast<size_t>(std::max(count, 0)));
-  outs.resize(queries.size());
-  for (size_t i = 0; i < queries.size(); ++i)
-    queries[i] = {rays[i].origin, rays[i].direction, rays[i].maxDistance};
-  w.RaycastMany(queries.data(), count, outs.data(), layerMask, nullptr);
-  for (size_t i = 0; i < queries.size(); ++i) {
+  outs.resize(static_cast<size_t>(std::max(count, 0)));
+  w.RaycastMany(rays, count, outs.data(), layerMask, nullptr);
+  for (size_t i = 0; i < outs.size(); ++i) {
     got[i] = outs[i].object != nullptr;
     hits[i] = RaycastHit{};
     if (got[i]) Fill(outs[i], &hits[i]);

@@ -53,17 +53,15 @@ class Physics {
   };
   static void RaycastMany(const Ray* rays, int count, bool* got, RaycastHit* hits,
                           uint32_t layerMask = Layers::kDefaultRaycastLayers);
-  // Whether Raycast would hit anything, found faster: the first hit met ends the search.
-  static bool Blocked(const Vec3& origin, const Vec3& direction, float maxDistance,
-                      uint32_t layerMask = Layers::kDefaultRaycastLayers);
-  // The same, for a test repeated along nearly the same line (a lamp seen from the camera):
-  // `last` keeps the static collider that blocked the line last time, tried first.
+  // Whether Raycast would hit anything, found faster: the first hit met ends the search. For a
+  // test repeated along nearly the same line (a lamp seen from the camera), `last` keeps the
+  // static collider that blocked the line last time, tried first.
   struct Blocker {
     Collider* collider = nullptr;
     std::weak_ptr<void> life;
   };
-  static bool Blocked(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
-                      Blocker* last);
+  static bool Blocked(const Vec3& origin, const Vec3& direction, float maxDistance,
+                      uint32_t layerMask = Layers::kDefaultRaycastLayers, Blocker* last = nullptr);
 };
 
 }  // namespace rh

@@ -1267,7 +1267,7 @@ bool PhysicsWorld::AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance
   return cb.hasHit();
 }
 
-void PhysicsWorld::RaycastMany(const RayQuery* rays, int count, RaycastHitOut* outs,
+void PhysicsWorld::RaycastMany(const Physics::Ray* rays, int count, RaycastHitOut* outs,
                                uint32_t layerMask, const btCollisionObject* ignore) {
   static std::vector<PreparedRay> prepared;
   static std::vector<const btBroadphaseProxy*> near;
@@ -1275,7 +1275,7 @@ void PhysicsWorld::RaycastMany(const RayQuery* rays, int count, RaycastHitOut* o
   near.clear();
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
   for (int i = 0; i < count; ++i) {
-    prepared.push_back(Prepare(rays[i].origin, rays[i].dir, rays[i].maxDistance));
+    prepared.push_back(Prepare(rays[i].origin, rays[i].direction, rays[i].maxDistance));
     const PreparedRay& r = prepared.back();
     if (!r.valid) continue;
     lo.setMin(r.from);

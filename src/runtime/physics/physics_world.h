@@ -135,7 +135,7 @@ class PhysicsWorld : public EngineSystem {
               Physics::Blocker* last);
   // Several short rays near each other (a car's wheels) with one broadphase query for all of
   // them; each answers as Raycast would in `outs[i]`, whose object is null for a miss.
-  void RaycastMany(const struct RayQuery* rays, int count, RaycastHitOut* outs,
+  void RaycastMany(const Physics::Ray* rays, int count, RaycastHitOut* outs,
                    uint32_t layerMask, const btCollisionObject* ignore);
 
   // Collider of a contact or ray hit on `obj` (child index for compound bodies).
@@ -211,11 +211,6 @@ class PhysicsWorld : public EngineSystem {
   };
   std::vector<BrokenJoint> broken_;
   friend class WheelStepper;
-};
-
-struct RayQuery {
-  Vec3 origin{0}, dir{0, -1, 0};
-  float maxDistance = 0;
 };
 
 struct RaycastHitOut {

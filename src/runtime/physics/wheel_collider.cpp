@@ -233,10 +233,10 @@ float FastAtan(float x) {
 float SlipAngle(float vLat, float vLong) { return FastAtan(vLat / std::max(std::abs(vLong), kStill)); }
 
 // The wheel's ray: down from its mount, as long as the travel and the radius.
-RayQuery WheelRay(const WheelCollider* w, const btTransform& T, const btVector3& up) {
-  RayQuery q;
+Physics::Ray WheelRay(const WheelCollider* w, const btTransform& T, const btVector3& up) {
+  Physics::Ray q;
   q.origin = ToGlm(T * ToBt(w->mountLocal_));
-  q.dir = ToGlm(-up);
+  q.direction = ToGlm(-up);
   q.maxDistance = std::max(w->suspensionDistance, 0.0f) + std::max(w->radius, 0.01f);
   return q;
 }
@@ -270,10 +270,10 @@ bool TakeHit(const RaycastHitOut* hit, WheelWork& k) {
 // Casts one wheel's ray (see TakeHit).
 bool CastWheel(PhysicsWorld& world, const btRigidBody* body, const btTransform& T,
                const btVector3& up, WheelWork& k) {
-  const RayQuery q = WheelRay(k.w, T, up);
+  const Physics::Ray q = WheelRay(k.w, T, up);
   RaycastHitOut hit;
   const bool got =
-      world.Raycast(q.origin, q.dir, q.maxDistance, &hit, Layers::kDefaultRaycastLayers, body);
+      world.Raycast(q.origin, q.direction, q.maxDistance, &hit, Layers::kDefaultRaycastLayers, body);
   return TakeHit(got ? &hit : nullptr, k);
 }
 
@@ -346,7 +346,7 @@ void StepWheels(BodyRec* b, float dt) {
   const btVector3 w0 = body->getAngularVelocity();
 
   // Rays first, the car's together: how many wheels share the load.
-  static std::vector<RayQuery> rays;
+  static std::vector<Physics::Ray> rays;
   static std::vector<RaycastHitOut> hits;
   const size_t n = b->wheels.size();
   rays.resize(n);

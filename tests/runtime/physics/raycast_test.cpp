@@ -187,7 +187,9 @@ TEST_F(Raycasts, LongRaysThroughACrowdFindTheNearestBox) {
     if (best > len - 1e-3) continue;  // at the very end: either answer
     ASSERT_TRUE(got);
     EXPECT_NEAR(hit.distance, best, 2e-3);
-    if (expected) EXPECT_EQ(hit.collider, expected);
+    if (expected) {
+      EXPECT_EQ(hit.collider, expected);
+    }
     ++hits;
     ground += expected == nullptr;
   }

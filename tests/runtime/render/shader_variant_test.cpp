@@ -28,6 +28,7 @@
 #include "runtime/render/surface_variant.h"
 #include "runtime/render/texture.h"
 #include "test_scene.h"
+#include "window_shot.h"
 
 namespace rh {
 namespace {
@@ -181,18 +182,10 @@ struct Picture {
 
 Picture Render(bool fog, bool branching, const std::string& name) {
   std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() / name).string();
-  std::filesystem::remove(png);
   UseBranchingSurfaceShader(branching);
   // Each run has its own GL context: shared meshes uploaded into the last one start afresh.
   Mesh::ClearCache();
-  SceneManager::SetBuilder(0, [fog] { BuildFixture(fog); });
-  SceneManager::LoadScene(0);
-  AppOptions o;
-  o.width = kW;
-  o.height = kH;
-  o.frames = 4;
-  o.screenshot = png;
-  int rc = RunWindow(o);
+  int rc = testscene::WindowShot([fog] { BuildFixture(fog); }, kW, kH, 4, png);
   UseBranchingSurfaceShader(false);
   Time::SetScale(1);
   Picture p;

@@ -25,6 +25,7 @@
 #include "runtime/render/render_settings.h"
 #include "runtime/render/texture.h"
 #include "test_scene.h"
+#include "window_shot.h"
 
 namespace rh {
 namespace {
@@ -137,17 +138,7 @@ void Build(const Case& c) {
   Quad("Pane", 0.45f, 0.35f, 10, 0.4f, 0.3f, "transparent", Color(0.9f, 0.2f, 0.9f, 0.5f));
   Quad("Glow", 0.8f, -0.4f, 12, 0.2f, 0.2f, "emissive", Color(0.2f, 1, 0.2f, 1));
   Flare(0.85f, 0.75f, 30, 0, 0.3f);
-  GameObject* smoke = GameObject::Create("Smoke");
-  smoke->transform().SetPosition(At(0.2f, -0.6f, 12));
-  smoke->transform().SetEulerAngles(Vec3(-90, 0, 0));
-  auto* ps = smoke->AddComponent<ParticleSystem>();
-  ps->emissionRate = 20;
-  ps->startSize = 0.6f;
-  ps->startSpeed = 1;
-  ps->startLifetime = 3;
-  ps->startColor = Color(0.9f, 0.9f, 0.9f, 0.6f);
-  ps->Play();
-  for (int i = 0; i < 60; ++i) ps->Simulate(1.0f / 30);
+  testscene::Smoke(At(0.2f, -0.6f, 12), 20, 0.6f, 1, 60);
 
   // The sky layer: solid bodies and glows behind the wall and in the open (one under the
   // pane), nearer than the wall but drawn under it, and flares in both places.
@@ -182,19 +173,11 @@ Picture Render(const Case& c, bool oneByOne) {
   std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
                      (std::string("sky_camera_") + c.name + (oneByOne ? "_one_by_one" : "_shared") + ".png"))
                         .string();
-  std::filesystem::remove(png);
   DrawSkyCameraFirst(oneByOne);
   Calls().clear();
   Camera::ClearListeners();
   Mesh::ClearCache();
-  SceneManager::SetBuilder(0, [&c] { Build(c); });
-  SceneManager::LoadScene(0);
-  AppOptions o;
-  o.width = kW;
-  o.height = kH;
-  o.frames = 3;
-  o.screenshot = png;
-  int rc = RunWindow(o);
+  int rc = testscene::WindowShot([&c] { Build(c); }, kW, kH, 3, png);
   DrawSkyCameraFirst(false);
   Time::SetScale(1);
   EXPECT_EQ(rc, 0);

@@ -45,6 +45,21 @@ GameObject* Shape(const char* name, const char* primitive, Vec3 pos, Vec3 scale,
 
 Rect ButtonRect(int w, int h) { return Rect(w / 2.0f - 170, h - 150.0f, 340, 110); }
 
+ParticleSystem* Smoke(Vec3 at, float rate, float size, float speed, int warmFrames) {
+  GameObject* smoke = GameObject::Create("Smoke");
+  smoke->transform().SetPosition(at);
+  smoke->transform().SetEulerAngles(Vec3(-90, 0, 0));  // up
+  auto* ps = smoke->AddComponent<ParticleSystem>();
+  ps->emissionRate = rate;
+  ps->startSize = size;
+  ps->startSpeed = speed;
+  ps->startLifetime = 3;
+  ps->startColor = Color(0.9f, 0.9f, 0.9f, 0.6f);
+  ps->Play();
+  for (int i = 0; i < warmFrames; ++i) ps->Simulate(1.0f / 30);
+  return ps;
+}
+
 void Build() {
   QualitySettings::SetQualityLevel(2);
   RenderSettings::ambientLight = Color(0.22f, 0.23f, 0.26f, 1);
@@ -88,17 +103,7 @@ void Build() {
   sl->range = 14;
   sl->spotAngle = 60;
 
-  GameObject* smoke = GameObject::Create("Smoke");
-  smoke->transform().SetPosition(Vec3(3.5f, 0.3f, 9));
-  smoke->transform().SetEulerAngles(Vec3(-90, 0, 0));  // up
-  auto* ps = smoke->AddComponent<ParticleSystem>();
-  ps->emissionRate = 30;
-  ps->startSize = 0.8f;
-  ps->startSpeed = 1.5f;
-  ps->startLifetime = 3;
-  ps->startColor = Color(0.9f, 0.9f, 0.9f, 0.6f);
-  ps->Play();
-  for (int i = 0; i < 90; ++i) ps->Simulate(1.0f / 30);
+  Smoke(Vec3(3.5f, 0.3f, 9), 30, 0.8f, 1.5f, 90);
 
   GameObject::Create("Menu")->AddComponent<StartButton>();
 }

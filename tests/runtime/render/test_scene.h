@@ -7,6 +7,7 @@
 
 namespace rh {
 class GameObject;
+class ParticleSystem;
 }
 
 namespace rh::testscene {
@@ -14,6 +15,9 @@ namespace rh::testscene {
 // A primitive mesh ("box", "quad", ...) with one material.
 GameObject* Shape(const char* name, const char* primitive, Vec3 pos, Vec3 scale,
                   std::shared_ptr<Material> m, bool isStatic);
+
+// Grey smoke rising from `at`, already `warmFrames` frames (of 1/30 s) under way.
+ParticleSystem* Smoke(Vec3 at, float rate, float size, float speed, int warmFrames);
 
 // Builds the scene into the current scene (call from a scene builder or a test).
 void Build();

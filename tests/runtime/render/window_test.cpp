@@ -24,6 +24,7 @@
 #include "runtime/render/terrain.h"
 #include "runtime/render/texture.h"
 #include "test_scene.h"
+#include "window_shot.h"
 
 namespace rh {
 namespace {
@@ -76,15 +77,7 @@ TEST(WindowRender, TestSceneScreenshotShowsSkyFogLightShadowAndButtonText) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
   std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
                      "render_test_scene.png").string();
-  std::filesystem::remove(png);
-  SceneManager::SetBuilder(0, [] { testscene::Build(); });
-  SceneManager::LoadScene(0);
-  AppOptions o;
-  o.width = 1280;
-  o.height = 720;
-  o.frames = 4;
-  o.screenshot = png;
-  ASSERT_EQ(RunWindow(o), 0);
+  ASSERT_EQ(testscene::WindowShot(testscene::Build, 1280, 720, 4, png), 0);
   EXPECT_GT(LastRenderStats().drawCalls, 5);
   EXPECT_GT(LastRenderStats().staticBatches, 0);
 
@@ -270,15 +263,7 @@ TEST(WindowRender, MaterialLabShowsOpacityFogRenderTextureAndSkyCamera) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
   std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
                      "render_material_lab.png").string();
-  std::filesystem::remove(png);
-  SceneManager::SetBuilder(0, BuildLab);
-  SceneManager::LoadScene(0);
-  AppOptions o;
-  o.width = kLabW;
-  o.height = kLabH;
-  o.frames = 3;
-  o.screenshot = png;
-  ASSERT_EQ(RunWindow(o), 0);
+  ASSERT_EQ(testscene::WindowShot(BuildLab, kLabW, kLabH, 3, png), 0);
   Shot shot(png);
   ASSERT_TRUE(shot.ok()) << "no screenshot at " << png;
   ASSERT_EQ(shot.w(), kLabW);
@@ -485,12 +470,11 @@ TEST(WindowRender, MeshesAndPicturesFreedAfterUploadStillAnswerAndDraw) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
   std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
                      "render_released_terrain.png").string();
-  std::filesystem::remove(png);
   static Terrain* terrain = nullptr;
   const std::string content = Paths::Content();
   Paths::SetContent(RH_TEST_CONTENT_DIR);
   Texture::ClearCache();
-  SceneManager::SetBuilder(0, [] {
+  auto build = [] {
     GameObject* cam = GameObject::Create("Main Camera");
     cam->transform().SetPosition(Vec3(50, 40, 50));
     cam->transform().SetEulerAngles(Vec3(90, 0, 0));  // straight down
@@ -508,14 +492,8 @@ TEST(WindowRender, MeshesAndPicturesFreedAfterUploadStillAnswerAndDraw) {
     g.heights.assign(40 * 40, 0.0f);
     terrain->SetHeights(std::move(g));
     terrain->Rebuild();
-  });
-  SceneManager::LoadScene(0);
-  AppOptions o;
-  o.width = 320;
-  o.height = 240;
-  o.frames = 3;
-  o.screenshot = png;
-  ASSERT_EQ(RunWindow(o), 0);
+  };
+  ASSERT_EQ(testscene::WindowShot(build, 320, 240, 3, png), 0);
   EXPECT_TRUE(ReleasedMeshCheck::ran);
   EXPECT_TRUE(ReleasedTextureCheck::ran);
   for (const std::string& f : ReleasedMeshCheck::failures) ADD_FAILURE() << f;
@@ -547,15 +525,7 @@ TEST(WindowRender, TestCanvasInLandscapeAndPortraitShrinksCyrillicIntoNarrowButt
     std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
                        ("gui_canvas_" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png"))
                           .string();
-    std::filesystem::remove(png);
-    SceneManager::SetBuilder(0, BuildCanvasScene);
-    SceneManager::LoadScene(0);
-    AppOptions o;
-    o.width = c.w;
-    o.height = c.h;
-    o.frames = 3;
-    o.screenshot = png;
-    ASSERT_EQ(RunWindow(o), 0);
+    ASSERT_EQ(testscene::WindowShot(BuildCanvasScene, c.w, c.h, 3, png), 0);
     Shot shot(png);
     ASSERT_TRUE(shot.ok()) << png;
     ASSERT_EQ(shot.w(), c.w);
