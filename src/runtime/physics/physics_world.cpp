@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "runtime/physics/bullet_convert.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/fixed_joint.h"
+#include "runtime/physics/mesh_ray_grid.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/physics/shapes.h"
@@ -178,6 +180,7 @@ void PhysicsWorld::Detach(ColliderRec* r, bool keepRecord) {
     if (!keepRecord) RebuildBody(b);
   }
   std::erase(statics_, r);
+  std::erase(movedZones_, r);
   r->body = nullptr;
   r->childIndex = -1;
   r->shape.reset();
@@ -345,15 +348,19 @@ void PhysicsWorld::Attach(ColliderRec* r) {
       group = kGroupStaticTrigger;
     } else {
       group = kGroupStatic;
-      // Static geometry never asks for contacts itself: a resting body may sleep on it.
-      r->object->setActivationState(ISLAND_SLEEPING);
     }
+    // Static geometry and zones never ask for contacts themselves (a resting body may sleep on
+    // them), and the step leaves their bounds alone: SyncStatic moves them. (An active object's
+    // bounds are set again every step, which takes a settled object out of the broadphase's
+    // static tree.)
+    r->object->setActivationState(ISLAND_SLEEPING);
     statics_.push_back(r);
   }
   r->object->setCollisionFlags(flags);
   r->object->setWorldTransform(ColliderWorld(c, *r->shape));
   world_->addCollisionObject(r->object.get(), group, MaskFor(group));
   r->inWorld = true;
+  if (!b && c->isTrigger) WakeZone(r);
 }
 
 void PhysicsWorld::RemoveBodyFromWorld(BodyRec* b, bool forget) {
@@ -607,6 +614,15 @@ void PhysicsWorld::SyncStatic(ColliderRec* r) {
   r->version = v;
   r->object->setWorldTransform(ColliderWorld(c, *r->shape));
   world_->updateSingleAabb(r->object.get());
+  if (c->isTrigger) WakeZone(r);
+}
+
+// A static trigger placed or moved onto (or off) a body asleep: awake for the next step, so that
+// the pair is tested and the body hears it.
+void PhysicsWorld::WakeZone(ColliderRec* r) {
+  if (r->object->getActivationState() != ISLAND_SLEEPING) return;
+  r->object->setActivationState(ACTIVE_TAG);
+  movedZones_.push_back(r);
 }
 
 void PhysicsWorld::SyncFromScene(float step) {
@@ -809,6 +825,8 @@ void PhysicsWorld::Simulate(float step) {
       j->constraint->setBreakingImpulseThreshold(std::isfinite(f) ? f * step : SIMD_INFINITY);
     }
   world_->stepSimulation(step, 0, step);
+  for (ColliderRec* r : movedZones_) r->object->setActivationState(ISLAND_SLEEPING);
+  movedZones_.clear();
   CheckJoints(step);
   WriteBack();
   CollectContacts();
@@ -1057,6 +1075,23 @@ struct ChildHits : btCollisionWorld::RayResultCallback {
   }
 };
 
+// A mesh's triangle hits passed on to the ray's callback, as Bullet's own mesh ray test does.
+struct MeshHits : btTriangleRaycastCallback {
+  btCollisionWorld::RayResultCallback& out;
+  const btCollisionObject* object;
+  btMatrix3x3 basis;
+  MeshHits(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& o,
+           const btCollisionObject* obj, const btMatrix3x3& turn)
+      : btTriangleRaycastCallback(a, b, o.m_flags), out(o), object(obj), basis(turn) {}
+  btScalar reportHit(const btVector3& normal, btScalar fraction, int part, int triangle) override {
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = part;
+    info.m_triangleIndex = triangle;
+    btCollisionWorld::LocalRayResult r(object, &info, basis * normal, fraction);
+    return out.addSingleResult(r, true);
+  }
+};
+
 // The objects whose bounds the ray crosses, each tested by its shape: boxes exactly, compounds
 // child by child, everything else by Bullet.
 struct RayWalk : btBroadphaseRayCallback {
@@ -1163,14 +1198,29 @@ struct RayWalk : btBroadphaseRayCallback {
         }
         return;
       }
-      default:
-        if (child < 0) {
-          btCollisionWorld::rayTestSingle(from, to, obj, shape, frame, out);
-        } else {
-          ChildHits hits(out, child);
-          btCollisionWorld::rayTestSingle(from, to, obj, shape, frame, hits);
-        }
+      case SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE: {
+        const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
+        const btBvhTriangleMeshShape* mesh = scaled->getChildShape();
+        const auto* grid = static_cast<const MeshRayGrid*>(mesh->getUserPointer());
+        if (!grid) break;
+        // As Bullet's own mesh ray test: the segment in the mesh's unscaled frame, the hits'
+        // normals turned by the object's rotation.
+        const btTransform toLocal = frame.inverse();
+        const btVector3 s = scaled->getLocalScaling();
+        const btVector3 a = (toLocal * from.getOrigin()) / s, b = (toLocal * to.getOrigin()) / s;
+        MeshHits hits(a, b, out, obj, frame.getBasis());
+        hits.m_hitFraction = out.m_closestHitFraction;
+        grid->Cast(hits, a, b);
         return;
+      }
+      default:
+        break;
+    }
+    if (child < 0) {
+      btCollisionWorld::rayTestSingle(from, to, obj, shape, frame, out);
+    } else {
+      ChildHits hits(out, child);
+      btCollisionWorld::rayTestSingle(from, to, obj, shape, frame, hits);
     }
   }
 };

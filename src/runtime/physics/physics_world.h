@@ -151,6 +151,7 @@ class PhysicsWorld : public EngineSystem {
   void MarkSubtreePending(Rigidbody* rb);
   void SyncFromScene(float step);
   void SyncStatic(ColliderRec* r);
+  void WakeZone(ColliderRec* r);
   void WriteBack();
   void BuildJoint(JointRec* j);
   void DropJoint(JointRec* j);
@@ -169,6 +170,7 @@ class PhysicsWorld : public EngineSystem {
   std::vector<std::unique_ptr<JointRec>> joints_;
   std::vector<ColliderRec*> pending_;
   std::vector<ColliderRec*> statics_;  // static geometry, checked for moves a slice per step
+  std::vector<ColliderRec*> movedZones_;  // static triggers awake for this step (they moved)
   size_t staticCursor_ = 0;
   bool anyDirtyBody_ = false;
   bool anyPendingJoint_ = false;

@@ -17,6 +17,7 @@
 #include "runtime/physics/box_collider.h"
 #include "runtime/physics/capsule_collider.h"
 #include "runtime/physics/mesh_collider.h"
+#include "runtime/physics/mesh_ray_grid.h"
 #include "runtime/physics/sphere_collider.h"
 #include "runtime/physics/terrain_collider.h"
 
@@ -30,6 +31,7 @@ struct MeshAsset {
   std::vector<int> indices;
   std::unique_ptr<btTriangleIndexVertexArray> array;
   std::unique_ptr<btBvhTriangleMeshShape> bvh;
+  std::unique_ptr<MeshRayGrid> rays;  // the ray casts' way in (the tree serves the contacts)
   Vec3 min{0}, max{0};
 };
 
@@ -79,6 +81,8 @@ std::shared_ptr<MeshAsset> LoadMesh(const std::string& path) {
   a->array = std::make_unique<btTriangleIndexVertexArray>();
   a->array->addIndexedMesh(im, PHY_INTEGER);
   a->bvh = std::make_unique<btBvhTriangleMeshShape>(a->array.get(), true, true);
+  a->rays = std::make_unique<MeshRayGrid>(a->points.data(), a->indices.data(), im.m_numTriangles);
+  a->bvh->setUserPointer(a->rays.get());
   gMeshes[path] = a;
   return a;
 }

@@ -77,6 +77,31 @@ TEST_F(Contacts, SleepingBodyInATriggerKeepsStaying) {
   EXPECT_EQ(log->Count("stay Crate"), 3);
 }
 
+// A zone moved by the game onto a body asleep on the ground and away again, and one placed
+// around it.
+TEST_F(Contacts, ZoneMovedOrPlacedOnASleepingBodyIsHeard) {
+  Ground();
+  GameObject* crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1}, 10);
+  GameObject* zone = Zone({10, 1, 0}, {4, 2, 4});
+  auto* log = zone->AddComponent<Recorder>();
+  Seconds(5);
+  ASSERT_TRUE(crate->GetComponent<Rigidbody>()->IsSleeping());
+  ASSERT_TRUE(log->log.empty());
+  zone->transform().SetPosition({0, 1, 0});
+  Steps(3);
+  EXPECT_EQ(log->log, (std::vector<std::string>{"enter Crate", "stay Crate", "stay Crate"}));
+  log->log.clear();
+  zone->transform().SetPosition({10, 1, 0});
+  Steps(3);
+  EXPECT_EQ(log->log, std::vector<std::string>{"exit Crate"});
+  // A zone that appears around it.
+  GameObject* bay = Zone({0, 1, 0}, {3, 2, 3});
+  auto* bayLog = bay->AddComponent<Recorder>();
+  Steps(2);
+  EXPECT_EQ(bayLog->log, (std::vector<std::string>{"enter Crate", "stay Crate"}));
+  EXPECT_TRUE(crate->GetComponent<Rigidbody>()->IsSleeping());
+}
+
 TEST_F(Contacts, DeactivatedTriggerStopsReportingAndTheOtherSideHearsTheExit) {
   GameObject* zone = Zone({0, 0, 0}, {2, 2, 2});
   auto* zoneLog = zone->AddComponent<Recorder>();

@@ -176,6 +176,30 @@ TEST_F(Shapes, MeshAndTerrainFilesMakeGround) {
   EXPECT_NEAR(crate->transform().position().y, 1.5f, 0.05f);
 }
 
+// A mesh collider on a turned, stretched object: its rays meet the mesh where it stands.
+TEST_F(Shapes, TurnedAndScaledMeshIsHitWhereItStands) {
+  MeshData slab;
+  slab.positions = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}, {0, 1, 0}, {10, 1, 0}, {10, 1, 10}, {0, 1, 10}};
+  slab.submeshes = {{4, 6, 5, 6, 4, 7, 0, 1, 2, 2, 3, 0}};  // top face up, bottom face
+  Write("meshes/slab.mesh", slab.Serialize());
+  GameObject* o = GameObject::Create("Slab");
+  o->transform().SetPosition({100, 2, 50});
+  o->transform().SetRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+  o->transform().SetLocalScale({2, 3, 0.5f});
+  o->AddComponent<MeshCollider>()->mesh = "meshes/slab.mesh";
+  // Local (x, z) in [0, 20] x [0, 5] turned a quarter about y: world x in [100, 105],
+  // z in [30, 50]; the top face at y = 2 + 3.
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({102, 20, 40}, {0, -1, 0}, 100, &hit));
+  EXPECT_NEAR(hit.point.y, 5, 1e-4f);
+  EXPECT_NEAR(hit.normal.y, 1, 1e-5f);
+  EXPECT_EQ(hit.collider, o->GetComponent<MeshCollider>());
+  EXPECT_FALSE(Physics::Raycast({107, 20, 40}, {0, -1, 0}, 100));  // beside it
+  EXPECT_FALSE(Physics::Raycast({102, 20, 52}, {0, -1, 0}, 100));  // beyond its far end
+  ASSERT_TRUE(Physics::Raycast({102, -20, 31}, {0, 1, 0}, 100, &hit));
+  EXPECT_NEAR(hit.point.y, 2, 1e-4f);  // from below: the bottom face
+}
+
 TEST_F(Shapes, MissingOrDamagedFilesLogAndLeaveTheColliderEmpty) {
   Write("meshes/bad.mesh", "RHMESH1");
   LogCapture log;
