@@ -39,21 +39,21 @@ void Transform::SetLocalScale(const Vec3& s) {
   MarkChanged();
 }
 
-Mat4 Transform::localToWorldMatrix() const {
-  uint64_t v = version();
+const Mat4& Transform::World(uint64_t v) const {
   if (v != cacheVersion_) {
     Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                  glm::scale(Mat4(1), localScale_);
-    worldCache_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+    worldCache_ = parent_ ? parent_->World(parent_->version()) * local : local;
     cacheVersion_ = v;
   }
   return worldCache_;
 }
+Mat4 Transform::localToWorldMatrix() const { return World(version()); }
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 Vec3 Transform::position() const {
   if (!parent_) return localPosition_;
-  return Vec3(localToWorldMatrix()[3]);
+  return Vec3(World(version())[3]);
 }
 Quat Transform::rotation() const {
   Quat q = localRotation_;
@@ -78,7 +78,7 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
-  return Vec3(localToWorldMatrix() * Vec4(local, 1));
+  return Vec3(World(version()) * Vec4(local, 1));
 }
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
   return Vec3(worldToLocalMatrix() * Vec4(world, 1));

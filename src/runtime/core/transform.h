@@ -72,6 +72,8 @@ class Transform : public Object {
  private:
   friend class GameObject;
   void MarkChanged();
+  // The cached world matrix, brought up to date for version `v` (this transform's version).
+  const Mat4& World(uint64_t v) const;
   GameObject* object_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;

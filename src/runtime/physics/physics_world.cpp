@@ -14,6 +14,7 @@
 #include "runtime/physics/bullet_convert.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/fixed_joint.h"
+#include "runtime/physics/height_bounds.h"
 #include "runtime/physics/mesh_ray_grid.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
@@ -95,13 +96,33 @@ PhysicsWorld& PhysicsWorld::Get() {
   return *w;
 }
 
+namespace {
+// Bullet's world, except that a body asleep is not moved ahead each step: asleep it stands still
+// (Bullet stops it when it falls asleep), and its step is taken again from the step it wakes.
+// (Bullet walks every body there is, asleep or not; the town has a hundred parked.)
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+};
+}  // namespace
+
 PhysicsWorld::PhysicsWorld() {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                     solver_.get(), config_.get());
+  world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                           config_.get());
   world_->setGravity(ToBt(Physics::gravity));
   appliedGravity_ = Physics::gravity;
   // Static geometry keeps its bounds until it moves; only moving objects are refreshed per step.
@@ -1213,6 +1234,14 @@ struct RayWalk : btBroadphaseRayCallback {
         grid->Cast(hits, a, b);
         return;
       }
+      case TERRAIN_SHAPE_PROXYTYPE:
+        if (const auto* bounds = static_cast<const HeightBounds*>(shape->getUserPointer())) {
+          // Only as far as the closest hit so far: a wheel's ray ends on the road above it.
+          const btTransform toLocal = frame.inverse();
+          const btVector3 end = from.getOrigin().lerp(to.getOrigin(), out.m_closestHitFraction);
+          if (bounds->Above(toLocal * from.getOrigin(), toLocal * end, shape->getLocalScaling())) return;
+        }
+        break;
       default:
         break;
     }

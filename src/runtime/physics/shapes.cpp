@@ -16,6 +16,7 @@
 #include "runtime/physics/bullet_convert.h"
 #include "runtime/physics/box_collider.h"
 #include "runtime/physics/capsule_collider.h"
+#include "runtime/physics/height_bounds.h"
 #include "runtime/physics/mesh_collider.h"
 #include "runtime/physics/mesh_ray_grid.h"
 #include "runtime/physics/sphere_collider.h"
@@ -38,6 +39,7 @@ struct MeshAsset {
 struct HeightAsset {
   HeightGrid grid;
   float minH = 0, maxH = 0;
+  std::unique_ptr<HeightBounds> bounds;  // lets short rays that pass above skip the field
 };
 
 std::map<std::string, std::weak_ptr<MeshAsset>> gMeshes;
@@ -106,6 +108,8 @@ std::shared_ptr<HeightAsset> LoadHeights(const std::string& path) {
   auto [lo, hi] = std::minmax_element(a->grid.heights.begin(), a->grid.heights.end());
   a->minH = *lo;
   a->maxH = *hi;
+  a->bounds = std::make_unique<HeightBounds>(a->grid.heights, static_cast<int>(a->grid.columns),
+                                             static_cast<int>(a->grid.rows), 0.5f * (a->minH + a->maxH));
   gHeights[path] = a;
   return a;
 }
@@ -196,6 +200,7 @@ std::shared_ptr<ShapeHolder> BuildShape(const Collider& c, const Vec3& scale) {
       // Rays (the lamps' glare tests cross the whole town) skip the chunks they pass above; small
       // chunks (2 x 2 cells): the town lies low, with hills close by.
       shape->buildAccelerator(2);
+      shape->setUserPointer(asset->bounds.get());
       Vec3 half(Positive(t.size.x, 1) * s.x * 0.5f, (asset->maxH - asset->minH) * s.y * 0.5f,
                 Positive(t.size.z, 1) * s.z * 0.5f);
       auto h = Holder(shape, -half, half, 0);

@@ -1,0 +1,29 @@
+#pragma once
+// A shortcut for ray casts against a height field (not for game code).
+#include <LinearMath/btVector3.h>
+
+#include <vector>
+
+namespace rh::physics_detail {
+
+// The highest sample of a height field over blocks of cells: a short ray (a wheel's, a traffic
+// car's sensor) that stays above every sample of the blocks it passes over cannot meet the field,
+// and Bullet's test of the cells under it is skipped.
+class HeightBounds {
+ public:
+  // `heights` row by row (`columns` samples each), as the field's shape reads them; `middle` is
+  // the height the shape puts at its local origin.
+  HeightBounds(const std::vector<float>& heights, int columns, int rows, float middle);
+
+  // Whether the segment from `a` to `b`, in the shape's own frame (scaled by `scaling`), passes
+  // above the field everywhere. False when unsure (a long segment, or one off the field).
+  bool Above(const btVector3& a, const btVector3& b, const btVector3& scaling) const;
+
+ private:
+  static constexpr int kBlock = 8;  // cells a side
+  int columns_, rows_, blocksX_ = 0, blocksZ_ = 0;
+  float middle_;
+  std::vector<float> highest_;  // per block, row by row
+};
+
+}  // namespace rh::physics_detail

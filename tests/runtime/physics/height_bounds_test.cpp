@@ -1,0 +1,79 @@
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "runtime/physics/height_bounds.h"
+
+namespace rh::testing {
+namespace {
+
+using physics_detail::HeightBounds;
+
+// Short segments near a hilly field (a wheel's ray, a sensor's), some ending just above the ground
+// and some just under it: whenever the bounds say a segment passes above, Bullet's own test of the
+// field finds nothing; and they do say so often.
+TEST(HeightBounds, SegmentsSaidToPassAboveNeverMeetTheField) {
+  const int columns = 61, rows = 45;  // the last blocks are cut short
+  std::vector<float> heights(static_cast<size_t>(columns * rows));
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i)
+      heights[static_cast<size_t>(j * columns + i)] =
+          1.5f * std::sin(0.1f * static_cast<float>(i)) * std::cos(0.08f * static_cast<float>(j)) + noise(rng);
+  heights[static_cast<size_t>(8 * columns + 32)] = 4;  // a spike where four blocks meet
+  const auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
+  btHeightfieldTerrainShape field(columns, rows, heights.data(), 1.0f, *lo, *hi, 1, PHY_FLOAT, false);
+  const btVector3 scaling(2.5f, 1.5f, 4);
+  field.setLocalScaling(scaling);
+  HeightBounds bounds(heights, columns, rows, 0.5f * (*lo + *hi));
+
+  auto ground = [&](btScalar x, btScalar z) {
+    struct Closest : btTriangleRaycastCallback {
+      using btTriangleRaycastCallback::btTriangleRaycastCallback;
+      btScalar reportHit(const btVector3&, btScalar f, int, int) override { return f; }
+    } down(btVector3(x, 100, z), btVector3(x, -100, z));
+    field.performRaycast(&down, down.m_from, down.m_to);
+    return 100 - 200 * down.m_hitFraction;
+  };
+  std::uniform_real_distribution<float> x(-74, 74), z(-87, 87), reach(-20, 20);
+  auto in = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  int skipped = 0, hits = 0;
+  const int kCases = 6000;
+  for (int n = 0; n < kCases; ++n) {
+    btVector3 a(x(rng), 0, z(rng)), b;
+    if (n % 2 == 0) {  // a wheel: a metre down, ending from 0.3 m under the ground to 3 m over it
+      a.setY(ground(a.x(), a.z()) + in(0.7f, 4));
+      b = a - btVector3(0, 1, 0);
+    } else {  // a sensor: level-ish, up to 20 m
+      b = btVector3(std::clamp(a.x() + reach(rng), -74.0f, 74.0f), 0, std::clamp(a.z() + reach(rng), -87.0f, 87.0f));
+      a.setY(ground(a.x(), a.z()) + in(0, 0.5f));
+      b.setY(ground(b.x(), b.z()) + in(-0.3f, 0.5f));
+    }
+    struct AnyHit : btTriangleRaycastCallback {
+      bool hit = false;
+      using btTriangleRaycastCallback::btTriangleRaycastCallback;
+      btScalar reportHit(const btVector3&, btScalar, int, int) override {
+        hit = true;
+        return 0;
+      }
+    } hit(a, b);
+    field.performRaycast(&hit, a, b);
+    hits += hit.hit;
+    if (!bounds.Above(a, b, scaling)) continue;
+    ++skipped;
+    EXPECT_FALSE(hit.hit) << n << " " << a.x() << " " << a.y() << " " << a.z() << " -> " << b.x() << " " << b.y() << " " << b.z();
+  }
+  EXPECT_GT(hits, kCases / 10);
+  EXPECT_GT(skipped, kCases / 10) << "segments above the ground are skipped";
+  // Off the field, or along most of it: not sure, so Bullet decides.
+  EXPECT_FALSE(bounds.Above({-80, 20, 0}, {-80, 19, 0}, scaling));
+  EXPECT_FALSE(bounds.Above({-70, 20, -80}, {70, 20, 80}, scaling));
+}
+
+}  // namespace
+}  // namespace rh::testing
