@@ -29,18 +29,16 @@ HeightBounds::HeightBounds(const std::vector<float>& heights, int columns, int r
 bool HeightBounds::Above(const btVector3& a, const btVector3& b, const btVector3& scaling) const {
   if (highest_.empty() || !(scaling.x() > 0) || !(scaling.y() > 0) || !(scaling.z() > 0)) return false;
   // Grid coordinates: the shape puts sample (i, j) at ((i - (columns - 1) / 2) * sx, ...).
-  auto gridX = [&](btScalar x) { return x / scaling.x() + static_cast<btScalar>(columns_ - 1) * 0.5f; };
-  auto gridZ = [&](btScalar z) { return z / scaling.z() + static_cast<btScalar>(rows_ - 1) * 0.5f; };
-  const btScalar x0 = std::min(gridX(a.x()), gridX(b.x())), x1 = std::max(gridX(a.x()), gridX(b.x()));
-  const btScalar z0 = std::min(gridZ(a.z()), gridZ(b.z())), z1 = std::max(gridZ(a.z()), gridZ(b.z()));
-  if (!(x0 >= 0) || !(z0 >= 0) || !(x1 <= static_cast<btScalar>(columns_ - 1)) ||
-      !(z1 <= static_cast<btScalar>(rows_ - 1)))
-    return false;
-  // The cells the segment's bounds touch, and the blocks that hold them.
-  const int bx0 = std::clamp(static_cast<int>(std::floor(x0)) / kBlock, 0, blocksX_ - 1);
-  const int bx1 = std::clamp(std::min(static_cast<int>(std::floor(x1)), columns_ - 2) / kBlock, 0, blocksX_ - 1);
-  const int bz0 = std::clamp(static_cast<int>(std::floor(z0)) / kBlock, 0, blocksZ_ - 1);
-  const int bz1 = std::clamp(std::min(static_cast<int>(std::floor(z1)), rows_ - 2) / kBlock, 0, blocksZ_ - 1);
+  const btScalar ix = 1 / scaling.x(), iz = 1 / scaling.z();
+  const btScalar cx = static_cast<btScalar>(columns_ - 1) * 0.5f, cz = static_cast<btScalar>(rows_ - 1) * 0.5f;
+  const btScalar x0 = std::min(a.x(), b.x()) * ix + cx, x1 = std::max(a.x(), b.x()) * ix + cx;
+  const btScalar z0 = std::min(a.z(), b.z()) * iz + cz, z1 = std::max(a.z(), b.z()) * iz + cz;
+  if (!(x0 >= 0) || !(z0 >= 0) || !(x1 <= 2 * cx) || !(z1 <= 2 * cz)) return false;
+  // The cells the segment's bounds touch (non-negative here, so truncation floors), and the
+  // blocks that hold them.
+  auto block = [](btScalar g, int lastCell) { return std::min(static_cast<int>(g), lastCell) / kBlock; };
+  const int bx0 = block(x0, columns_ - 2), bx1 = block(x1, columns_ - 2);
+  const int bz0 = block(z0, rows_ - 2), bz1 = block(z1, rows_ - 2);
   if ((bx1 - bx0 + 1) * (bz1 - bz0 + 1) > 4) return false;  // long: Bullet's own walk skips well
   float top = -1e30f;
   for (int bz = bz0; bz <= bz1; ++bz)

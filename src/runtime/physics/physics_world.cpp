@@ -1366,6 +1366,11 @@ void PhysicsWorld::RaycastMany(const Physics::Ray* rays, int count, RaycastHitOu
     Gather g;
     g.found = &near;
     world_->getBroadphase()->aabbTest(lo, hi, g);
+    // Terrains last, as in the ray walk: by then a wheel's ray ends on the road above them.
+    std::stable_partition(near.begin(), near.end(), [](const btBroadphaseProxy* p) {
+      return static_cast<const btCollisionObject*>(p->m_clientObject)->getCollisionShape()->getShapeType() !=
+             TERRAIN_SHAPE_PROXYTYPE;
+    });
   }
   for (int i = 0; i < count; ++i) {
     const PreparedRay& r = prepared[static_cast<size_t>(i)];
