@@ -1,6 +1,8 @@
 #include "runtime/core/scene_file.h"
 
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "runtime/core/clone.h"
 #include "runtime/core/files.h"
@@ -40,7 +42,7 @@ class FileBuilder : public FieldContext {
     if (hash != std::string::npos) p = p.substr(0, hash);
     if (p == "." || p.empty()) return self_;
     if (p.rfind("./", 0) == 0) {
-      Transform* t = self_ ? self_->transform().Find(p.substr(2)) : nullptr;
+      Transform* t = self_ ? Find(self_->transform(), p.substr(2)) : nullptr;
       return t ? t->gameObject() : nullptr;
     }
     size_t slash = p.find('/');
@@ -49,7 +51,7 @@ class FileBuilder : public FieldContext {
     for (GameObject* r : roots_) {
       if (r->name() != rootName) continue;
       if (rest.empty()) return r;
-      if (Transform* t = r->transform().Find(rest)) return t->gameObject();
+      if (Transform* t = Find(r->transform(), rest)) return t->gameObject();
     }
     // Objects already in the scene (kept across scenes, or built by code).
     GameObject* found = nullptr;
@@ -211,6 +213,49 @@ class FileBuilder : public FieldContext {
     }
     go->AttachComponent(std::move(c));
   }
+
+  // Transform::Find, with the children of a crowded object (a town's root holds thousands)
+  // looked up by name: references are resolved once every object of the file exists.
+  Transform* Find(Transform& from, const std::string& path) {
+    Transform* cur = &from;
+    size_t start = 0;
+    while (cur && start <= path.size()) {
+      const size_t slash = path.find('/', start);
+      const std::string_view part =
+          std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      cur = Child(*cur, part);
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    return cur;
+  }
+  Transform* Child(Transform& parent, std::string_view name) {
+    const size_t n = parent.childCount();
+    if (n < 32) {
+      for (size_t i = 0; i < n; ++i)
+        if (parent.GetChild(i)->gameObject()->name() == name) return parent.GetChild(i);
+      return nullptr;
+    }
+    ChildNames& index = children_[&parent];
+    if (index.count != n) {  // first use, or children came or went since
+      index.count = n;
+      index.first.clear();
+      for (size_t i = 0; i < n; ++i) index.first.emplace(parent.GetChild(i)->gameObject()->name(), parent.GetChild(i));
+    }
+    auto it = index.first.find(std::string(name));
+    if (it == index.first.end()) return nullptr;
+    Transform* t = it->second;
+    // Still the first child of that name, unless children were both added and removed.
+    if (t->parent() == &parent && t->gameObject()->name() == name) return t;
+    index.count = ~size_t{0};
+    return Child(parent, name);
+  }
+
+  struct ChildNames {
+    size_t count = ~size_t{0};
+    std::unordered_map<std::string, Transform*> first;  // each name's first child
+  };
+  std::unordered_map<const Transform*, ChildNames> children_;
 
   struct Deferred {
     std::function<void()> resolve;

@@ -150,6 +150,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   if (!c->rec_) {
     auto r = std::make_unique<ColliderRec>();
     r->collider = c;
+    r->serial = nextSerial_++;
     r->life = c->lifeToken();
     r->wheel = c->kind() == ColliderKind::Wheel;
     c->rec_ = r.get();
@@ -877,7 +878,8 @@ void PhysicsWorld::CollectContacts() {
         Collider* ca = ColliderOf(oa, pt.m_index0);
         Collider* cb = ColliderOf(ob, pt.m_index1);
         if (!ca || !cb || ca == cb) continue;
-        TriggerPair p{std::min(ca, cb), std::max(ca, cb), {}, {}};
+        if (ca->rec_->serial > cb->rec_->serial) std::swap(ca, cb);
+        TriggerPair p{ca, cb, ca->rec_->serial, cb->rec_->serial, {}, {}};
         // A new overlap needs the shapes to meet; an old one lasts within the keep distance.
         if (pt.getDistance() > 0 &&
             !std::binary_search(prevTriggers_.begin(), prevTriggers_.end(), p))

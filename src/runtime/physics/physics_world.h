@@ -53,6 +53,7 @@ struct ShapeHolder {
 
 struct ColliderRec {
   Collider* collider = nullptr;
+  uint64_t serial = 0;  // the order colliders came into the world
   std::weak_ptr<void> life;
   bool wheel = false;        // kept here: the collider may be half destroyed when it leaves
   BodyRec* body = nullptr;   // set while part of a body (compound child or body trigger)
@@ -170,7 +171,8 @@ class PhysicsWorld : public EngineSystem {
   std::vector<std::unique_ptr<JointRec>> joints_;
   std::vector<ColliderRec*> pending_;
   std::vector<ColliderRec*> statics_;  // static geometry, checked for moves a slice per step
-  std::vector<ColliderRec*> movedZones_;  // static triggers awake for this step (they moved)
+  std::vector<ColliderRec*> movedZones_;
+  uint64_t nextSerial_ = 1;  // static triggers awake for this step (they moved)
   size_t staticCursor_ = 0;
   bool anyDirtyBody_ = false;
   bool anyPendingJoint_ = false;
@@ -178,12 +180,17 @@ class PhysicsWorld : public EngineSystem {
   float lastStep_ = 0.02f;
 
   // Touching pairs of the last and this step.
+  // Kept in the order the colliders came into the world (not their addresses, which differ from
+  // run to run), so that the callbacks of a step come in the same order every run.
   struct TriggerPair {
-    Collider* a;  // the lower address first
+    Collider* a;  // the one that came first
     Collider* b;
+    uint64_t serialA, serialB;
     std::weak_ptr<void> lifeA, lifeB;
-    bool operator<(const TriggerPair& o) const { return a < o.a || (a == o.a && b < o.b); }
-    bool operator==(const TriggerPair& o) const { return a == o.a && b == o.b; }
+    bool operator<(const TriggerPair& o) const {
+      return serialA < o.serialA || (serialA == o.serialA && serialB < o.serialB);
+    }
+    bool operator==(const TriggerPair& o) const { return serialA == o.serialA && serialB == o.serialB; }
   };
   struct CollisionPair {
     const btCollisionObject* a;

@@ -96,6 +96,34 @@ TEST(SceneFileTest, BuildsObjectsFieldsAndReferences) {
   EXPECT_NEAR(car->transform().Find("body/wheel")->position().x, 3, 1e-4);
 }
 
+// References into an object with many children (a town's root) name the first child of each name.
+TEST(SceneFileTest, ReferencesIntoACrowdedObjectFindTheFirstOfEachName) {
+  RegisterLamp();
+  json town = {{"name", "Town"}, {"children", json::array()}};
+  for (int i = 0; i < 40; ++i) town["children"].push_back({{"name", "House" + std::to_string(i)}});
+  town["children"].push_back({{"name", "Twin"}, {"children", {{{"name", "door"}}}}});
+  town["children"].push_back({{"name", "Twin"}, {"children", {{{"name", "door"}}, {{"name", "bell"}}}}});
+  auto lamp = [](const std::string& name, const std::string& target) {
+    return json{{"name", name}, {"components", {{{"type", "Lamp"}, {"fields", {{"target", target}}}}}}};
+  };
+  town["components"] = {{{"type", "Lamp"}, {"fields", {{"target", "./House39"}}}}};
+  json doc = {{"objects", {town, lamp("A", "Town/Twin/door"), lamp("B", "Town/House37"),
+                           lamp("C", "Town/Twin/bell"), lamp("D", "Town/Nobody")}}};
+  LogCapture log;
+  ASSERT_TRUE(Build(doc));
+  Transform& root = GameObject::Find("Town")->transform();
+  auto target = [](const char* name) { return GameObject::Find(name)->GetComponent<Lamp>()->target.get(); };
+  EXPECT_EQ(target("A"), root.Find("Twin/door")->gameObject());
+  EXPECT_EQ(root.Find("Twin/door")->parent(), root.GetChild(40)) << "the first Twin";
+  EXPECT_EQ(target("B"), root.GetChild(37)->gameObject());
+  EXPECT_EQ(target("C"), nullptr) << "the first Twin has no bell";
+  EXPECT_EQ(target("D"), nullptr);
+  EXPECT_EQ(root.gameObject()->GetComponent<Lamp>()->target.get(), root.GetChild(39)->gameObject());
+  int unresolved = 0;
+  for (const std::string& line : log.Texts()) unresolved += line.find("names no object") != std::string::npos;
+  EXPECT_EQ(unresolved, 2) << "the bell and Nobody";
+}
+
 TEST(SceneFileTest, ErrorsNameTheFileAndThePathAndKeepDefaults) {
   RegisterLamp();
   json doc = json::parse(R"({"objects": [

@@ -77,6 +77,28 @@ TEST_F(Contacts, SleepingBodyInATriggerKeepsStaying) {
   EXPECT_EQ(log->Count("stay Crate"), 3);
 }
 
+// A body entering many zones in one step hears them in the order the zones were made, wherever
+// the zones lie in memory (the first ones made here take the memory the last freed objects left).
+TEST_F(Contacts, ZonesEnteredTogetherAreHeardInTheOrderTheyWereMade) {
+  std::vector<GameObject*> spare;
+  for (int i = 0; i < 12; ++i) spare.push_back(Zone({100.0f + 10 * static_cast<float>(i), 0, 0}, {1, 1, 1}));
+  Steps(1);
+  for (GameObject* g : spare) GameObject::Destroy(g);
+  Steps(1);
+  std::vector<std::string> made;
+  for (int i = 0; i < 12; ++i) {
+    made.push_back("Zone" + std::to_string(i));
+    Zone({0, 0, 0}, {2, 2, 2})->SetName(made.back());
+  }
+  GameObject* mover = Box("Mover", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, 1);
+  mover->GetComponent<Rigidbody>()->isKinematic = true;
+  auto* log = mover->AddComponent<Recorder>();
+  Steps(1);
+  std::vector<std::string> expected;
+  for (const std::string& z : made) expected.push_back("enter " + z);
+  EXPECT_EQ(log->log, expected);
+}
+
 // A zone moved by the game onto a body asleep on the ground and away again, and one placed
 // around it.
 TEST_F(Contacts, ZoneMovedOrPlacedOnASleepingBodyIsHeard) {
