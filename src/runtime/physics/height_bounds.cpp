@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rh::physics_detail {
 
@@ -28,25 +29,47 @@ HeightBounds::HeightBounds(const std::vector<float>& heights, int columns, int r
 
 bool HeightBounds::Above(const btVector3& a, const btVector3& b, const btVector3& scaling) const {
   if (highest_.empty() || !(scaling.x() > 0) || !(scaling.y() > 0) || !(scaling.z() > 0)) return false;
-  // Grid coordinates: the shape puts sample (i, j) at ((i - (columns - 1) / 2) * sx, ...).
-  const btScalar ix = 1 / scaling.x(), iz = 1 / scaling.z();
+  // Block coordinates: the shape puts sample (i, j) at ((i - (columns - 1) / 2) * sx, ...).
   const btScalar cx = static_cast<btScalar>(columns_ - 1) * 0.5f, cz = static_cast<btScalar>(rows_ - 1) * 0.5f;
-  const btScalar x0 = std::min(a.x(), b.x()) * ix + cx, x1 = std::max(a.x(), b.x()) * ix + cx;
-  const btScalar z0 = std::min(a.z(), b.z()) * iz + cz, z1 = std::max(a.z(), b.z()) * iz + cz;
-  if (!(x0 >= 0) || !(z0 >= 0) || !(x1 <= 2 * cx) || !(z1 <= 2 * cz)) return false;
-  // The cells the segment's bounds touch (non-negative here, so truncation floors), and the
-  // blocks that hold them.
-  auto block = [](btScalar g, int lastCell) { return std::min(static_cast<int>(g), lastCell) / kBlock; };
-  const int bx0 = block(x0, columns_ - 2), bx1 = block(x1, columns_ - 2);
-  const int bz0 = block(z0, rows_ - 2), bz1 = block(z1, rows_ - 2);
-  if ((bx1 - bx0 + 1) * (bz1 - bz0 + 1) > 4) return false;  // long: Bullet's own walk skips well
-  float top = -1e30f;
-  for (int bz = bz0; bz <= bz1; ++bz)
-    for (int bx = bx0; bx <= bx1; ++bx)
-      top = std::max(top, highest_[static_cast<size_t>(bz) * static_cast<size_t>(blocksX_) + static_cast<size_t>(bx)]);
-  const btScalar lowest = std::min(a.y(), b.y());
-  // A centimetre of room for rounding in the shape's own arithmetic.
-  return lowest > (top - middle_) * scaling.y() + 0.01f;
+  const btScalar k = 1.0f / kBlock;
+  const btScalar ax = (a.x() / scaling.x() + cx) * k, az = (a.z() / scaling.z() + cz) * k;
+  const btScalar dx = (b.x() / scaling.x() + cx) * k - ax, dz = (b.z() / scaling.z() + cz) * k - az;
+  const btScalar ay = a.y(), dy = b.y() - a.y();
+  // The part of the segment over the field (a hair wider); off the field there is nothing to meet.
+  const btScalar slack = 0.01f * k;
+  const btScalar hiX = 2 * cx * k + slack, hiZ = 2 * cz * k + slack;
+  btScalar t0 = 0, t1 = 1;
+  auto clip = [&](btScalar o, btScalar d, btScalar hi) {
+    if (d == 0) return o >= -slack && o <= hi;
+    btScalar ta = (-slack - o) / d, tb = (hi - o) / d;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    return t0 <= t1;
+  };
+  if (!clip(ax, dx, hiX) || !clip(az, dz, hiZ)) return true;
+  // Block by block along the segment: above each block's highest sample where it crosses it.
+  const btScalar room = 0.01f;  // for rounding in the shape's own arithmetic
+  auto blockOf = [](btScalar g, int count) { return std::clamp(static_cast<int>(std::floor(g)), 0, count - 1); };
+  int bx = blockOf(ax + dx * t0, blocksX_), bz = blockOf(az + dz * t0, blocksZ_);
+  const int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), sz = dz > 0 ? 1 : (dz < 0 ? -1 : 0);
+  auto leaves = [](btScalar o, btScalar d, int block, int step) {
+    if (step == 0) return std::numeric_limits<btScalar>::infinity();
+    return (static_cast<btScalar>(block + (step > 0 ? 1 : 0)) - o) / d;
+  };
+  btScalar t = t0;
+  for (int steps = blocksX_ + blocksZ_ + 1; steps > 0; --steps) {
+    const btScalar lx = leaves(ax, dx, bx, sx), lz = leaves(az, dz, bz, sz);
+    const btScalar end = std::min({lx, lz, t1});
+    const btScalar top = (highest_[static_cast<size_t>(bz) * static_cast<size_t>(blocksX_) + static_cast<size_t>(bx)] - middle_) * scaling.y();
+    if (std::min(ay + dy * t, ay + dy * end) <= top + room) return false;
+    if (end >= t1) return true;
+    t = end;
+    if (lx < lz) bx += sx;
+    else bz += sz;
+    if (bx < 0 || bx >= blocksX_ || bz < 0 || bz >= blocksZ_) return true;
+  }
+  return false;  // rounding kept it from reaching the end: let Bullet decide
 }
 
 }  // namespace rh::physics_detail

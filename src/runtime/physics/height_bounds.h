@@ -6,9 +6,9 @@
 
 namespace rh::physics_detail {
 
-// The highest sample of a height field over blocks of cells: a short ray (a wheel's, a traffic
-// car's sensor) that stays above every sample of the blocks it passes over cannot meet the field,
-// and Bullet's test of the cells under it is skipped.
+// The highest sample of a height field over blocks of cells: a ray that stays above the highest
+// sample of every block it passes over (a wheel's, ending on the road; a sensor's; a lamp's glare
+// test across the town) cannot meet the field, and Bullet's test of the cells under it is skipped.
 class HeightBounds {
  public:
   // `heights` row by row (`columns` samples each), as the field's shape reads them; `middle` is
@@ -16,7 +16,7 @@ class HeightBounds {
   HeightBounds(const std::vector<float>& heights, int columns, int rows, float middle);
 
   // Whether the segment from `a` to `b`, in the shape's own frame (scaled by `scaling`), passes
-  // above the field everywhere. False when unsure (a long segment, or one off the field).
+  // above the field (or off it) everywhere. False when it may meet it.
   bool Above(const btVector3& a, const btVector3& b, const btVector3& scaling) const;
 
  private:

@@ -15,7 +15,7 @@
 #include "runtime/physics/collider.h"
 #include "runtime/physics/fixed_joint.h"
 #include "runtime/physics/height_bounds.h"
-#include "runtime/physics/mesh_ray_grid.h"
+#include "runtime/physics/triangle_grid.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/physics/shapes.h"
@@ -1224,7 +1224,7 @@ struct RayWalk : btBroadphaseRayCallback {
       case SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE: {
         const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
         const btBvhTriangleMeshShape* mesh = scaled->getChildShape();
-        const auto* grid = static_cast<const MeshRayGrid*>(mesh->getUserPointer());
+        const auto* grid = static_cast<const TriangleGrid*>(mesh->getUserPointer());
         if (!grid) break;
         // As Bullet's own mesh ray test: the segment in the mesh's unscaled frame, the hits'
         // normals turned by the object's rotation.

@@ -18,7 +18,7 @@
 #include "runtime/physics/capsule_collider.h"
 #include "runtime/physics/height_bounds.h"
 #include "runtime/physics/mesh_collider.h"
-#include "runtime/physics/mesh_ray_grid.h"
+#include "runtime/physics/triangle_grid.h"
 #include "runtime/physics/sphere_collider.h"
 #include "runtime/physics/terrain_collider.h"
 
@@ -26,13 +26,29 @@ namespace rh::physics_detail {
 
 namespace {
 
-// A mesh file as Bullet wants it: the triangles (with their BVH) and the hull points.
+// Bullet's mesh shape without its tree: ray casts (see RayWalk) and contacts find their triangles
+// on the grid, which is cheaper to build and to search.
+class GridMeshShape : public btBvhTriangleMeshShape {
+ public:
+  GridMeshShape(btStridingMeshInterface* mesh, const TriangleGrid* grid)
+      : btBvhTriangleMeshShape(mesh, true, false), grid_(grid) {
+    setUserPointer(const_cast<TriangleGrid*>(grid));
+  }
+  void processAllTriangles(btTriangleCallback* found, const btVector3& lo, const btVector3& hi) const override {
+    grid_->ForEachNear(lo, hi, *found);
+  }
+
+ private:
+  const TriangleGrid* grid_;
+};
+
+// A mesh file as Bullet wants it: the triangles (on their grid) and the hull points.
 struct MeshAsset {
   std::vector<btVector3> points;
   std::vector<int> indices;
   std::unique_ptr<btTriangleIndexVertexArray> array;
-  std::unique_ptr<btBvhTriangleMeshShape> bvh;
-  std::unique_ptr<MeshRayGrid> rays;  // the ray casts' way in (the tree serves the contacts)
+  std::unique_ptr<TriangleGrid> grid;
+  std::unique_ptr<GridMeshShape> bvh;
   Vec3 min{0}, max{0};
 };
 
@@ -82,9 +98,8 @@ std::shared_ptr<MeshAsset> LoadMesh(const std::string& path) {
   im.m_vertexType = PHY_FLOAT;
   a->array = std::make_unique<btTriangleIndexVertexArray>();
   a->array->addIndexedMesh(im, PHY_INTEGER);
-  a->bvh = std::make_unique<btBvhTriangleMeshShape>(a->array.get(), true, true);
-  a->rays = std::make_unique<MeshRayGrid>(a->points.data(), a->indices.data(), im.m_numTriangles);
-  a->bvh->setUserPointer(a->rays.get());
+  a->grid = std::make_unique<TriangleGrid>(a->points.data(), a->indices.data(), im.m_numTriangles);
+  a->bvh = std::make_unique<GridMeshShape>(a->array.get(), a->grid.get());
   gMeshes[path] = a;
   return a;
 }

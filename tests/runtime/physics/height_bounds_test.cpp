@@ -13,9 +13,9 @@ namespace {
 
 using physics_detail::HeightBounds;
 
-// Short segments near a hilly field (a wheel's ray, a sensor's), some ending just above the ground
-// and some just under it: whenever the bounds say a segment passes above, Bullet's own test of the
-// field finds nothing; and they do say so often.
+// Segments near a hilly field (a wheel's ray, a sensor's, a glare test's), some ending just above
+// the ground and some just under it: whenever the bounds say a segment passes above, Bullet's own
+// test of the field finds nothing; and they do say so often.
 TEST(HeightBounds, SegmentsSaidToPassAboveNeverMeetTheField) {
   const int columns = 61, rows = 45;  // the last blocks are cut short
   std::vector<float> heights(static_cast<size_t>(columns * rows));
@@ -46,9 +46,13 @@ TEST(HeightBounds, SegmentsSaidToPassAboveNeverMeetTheField) {
   const int kCases = 6000;
   for (int n = 0; n < kCases; ++n) {
     btVector3 a(x(rng), 0, z(rng)), b;
-    if (n % 2 == 0) {  // a wheel: a metre down, ending from 0.3 m under the ground to 3 m over it
+    if (n % 3 == 0) {  // a wheel: a metre down, ending from 0.3 m under the ground to 3 m over it
       a.setY(ground(a.x(), a.z()) + in(0.7f, 4));
       b = a - btVector3(0, 1, 0);
+    } else if (n % 3 == 1) {  // a glare test: across the field, from over the ground to over it
+      b = btVector3(x(rng), 0, z(rng));
+      a.setY(ground(a.x(), a.z()) + in(0.5f, 6));
+      b.setY(ground(b.x(), b.z()) + in(0.5f, 6));
     } else {  // a sensor: level-ish, up to 20 m
       b = btVector3(std::clamp(a.x() + reach(rng), -74.0f, 74.0f), 0, std::clamp(a.z() + reach(rng), -87.0f, 87.0f));
       a.setY(ground(a.x(), a.z()) + in(0, 0.5f));
@@ -70,9 +74,11 @@ TEST(HeightBounds, SegmentsSaidToPassAboveNeverMeetTheField) {
   }
   EXPECT_GT(hits, kCases / 10);
   EXPECT_GT(skipped, kCases / 10) << "segments above the ground are skipped";
-  // Off the field, or along most of it: not sure, so Bullet decides.
-  EXPECT_FALSE(bounds.Above({-80, 20, 0}, {-80, 19, 0}, scaling));
-  EXPECT_FALSE(bounds.Above({-70, 20, -80}, {70, 20, 80}, scaling));
+  EXPECT_TRUE(bounds.Above({-80, 0, 0}, {-80, -9, 0}, scaling)) << "off the field";
+  EXPECT_TRUE(bounds.Above({-90, 0, -100}, {-80, 20, 100}, scaling)) << "off the field";
+  EXPECT_TRUE(bounds.Above({-70, 20, -80}, {70, 20, 80}, scaling)) << "high over all of it";
+  EXPECT_FALSE(bounds.Above({-60, 3, -56}, {60, 3, -56}, scaling)) << "low over the spike";
+  EXPECT_FALSE(bounds.Above({-100, 3, -56}, {100, 3, -56}, scaling)) << "from off the field to off it";
 }
 
 }  // namespace

@@ -2,18 +2,19 @@
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "runtime/physics/mesh_ray_grid.h"
+#include "runtime/physics/triangle_grid.h"
 
 namespace rh::testing {
 namespace {
 
-using physics_detail::MeshRayGrid;
+using physics_detail::TriangleGrid;
 
 struct Mesh {
   std::string name;
@@ -89,12 +90,12 @@ struct Closest : btTriangleRaycastCallback {
   }
 };
 
-class MeshRays : public ::testing::TestWithParam<Mesh (*)()> {};
+class Meshes : public ::testing::TestWithParam<Mesh (*)()> {};
 
 // Every kind of ray a town casts (wheels down to the road, traffic sensors along it, lamps'
 // glare tests across it, rays from outside and along the axes), each from the start, from a
 // closest hit already found, and as an any-hit test: the grid gives what Bullet's tree gives.
-TEST_P(MeshRays, SameAnswersAsBulletsTree) {
+TEST_P(Meshes, RaysGetTheAnswersOfBulletsTree) {
   Mesh m = GetParam()();
   btIndexedMesh im;
   im.m_numTriangles = static_cast<int>(m.indices.size() / 3);
@@ -106,7 +107,7 @@ TEST_P(MeshRays, SameAnswersAsBulletsTree) {
   btTriangleIndexVertexArray array;
   array.addIndexedMesh(im, PHY_INTEGER);
   btBvhTriangleMeshShape tree(&array, true, true);
-  MeshRayGrid grid(m.points.data(), m.indices.data(), im.m_numTriangles);
+  TriangleGrid grid(m.points.data(), m.indices.data(), im.m_numTriangles);
   ASSERT_GT(grid.cellCount(), 1);
 
   btVector3 lo, hi;
@@ -166,7 +167,50 @@ TEST_P(MeshRays, SameAnswersAsBulletsTree) {
   EXPECT_GT(hits, cases / 10) << "the rays should hit often";
 }
 
-INSTANTIATE_TEST_SUITE_P(Meshes, MeshRays, ::testing::Values(&Ground, &Block, &Wall),
+// The contacts' box search: every triangle whose bounds meet the box, each once, and none far from it.
+TEST_P(Meshes, BoxSearchFindsEveryTriangleItMeets) {
+  Mesh m = GetParam()();
+  const int n = static_cast<int>(m.indices.size() / 3);
+  TriangleGrid grid(m.points.data(), m.indices.data(), n);
+  btVector3 lo(1e9f, 1e9f, 1e9f), hi = -lo;
+  for (const btVector3& p : m.points) lo.setMin(p), hi.setMax(p);
+  struct Found : btTriangleCallback {
+    std::vector<int> triangles;
+    void processTriangle(btVector3*, int part, int t) override {
+      EXPECT_EQ(part, 0);
+      triangles.push_back(t);
+    }
+  };
+  std::mt19937 rng(5);
+  auto in = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  for (int i = 0; i < 500; ++i) {
+    // Car-sized boxes and bigger, some reaching off the mesh.
+    const btVector3 c(in(lo.x() - 5, hi.x() + 5), in(lo.y() - 1, hi.y() + 1), in(lo.z() - 5, hi.z() + 5));
+    const btVector3 half(in(0.5f, 6), in(0.3f, 3), in(0.5f, 6));
+    Found found;
+    grid.ForEachNear(c - half, c + half, found);
+    std::vector<int> sorted = found.triangles;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each once, box " << i;
+    for (int t = 0; t < n; ++t) {
+      btVector3 tlo = m.points[static_cast<size_t>(m.indices[3 * t])], thi = tlo;
+      for (int k = 1; k < 3; ++k) tlo.setMin(m.points[static_cast<size_t>(m.indices[3 * t + k])]), thi.setMax(m.points[static_cast<size_t>(m.indices[3 * t + k])]);
+      const btVector3 blo = c - half, bhi = c + half;
+      auto overlaps = [&](float pad) {
+        return tlo.x() <= bhi.x() + pad && thi.x() >= blo.x() - pad && tlo.y() <= bhi.y() + pad &&
+               thi.y() >= blo.y() - pad && tlo.z() <= bhi.z() + pad && thi.z() >= blo.z() - pad;
+      };
+      const bool listed = std::binary_search(sorted.begin(), sorted.end(), t);
+      if (overlaps(0)) {
+        EXPECT_TRUE(listed) << "triangle " << t << " box " << i;
+      } else if (!overlaps(1.0f)) {
+        EXPECT_FALSE(listed) << "triangle " << t << " box " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Meshes, ::testing::Values(&Ground, &Block, &Wall),
                          [](const auto& info) { return info.param().name; });
 
 }  // namespace

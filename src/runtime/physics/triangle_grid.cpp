@@ -1,4 +1,4 @@
-#include "runtime/physics/mesh_ray_grid.h"
+#include "runtime/physics/triangle_grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@ constexpr int kMaxCellsPerAxis = 1024;
 constexpr int kMaxCells = 16384;
 }  // namespace
 
-MeshRayGrid::MeshRayGrid(const btVector3* points, const int* indices, int triangles)
+TriangleGrid::TriangleGrid(const btVector3* points, const int* indices, int triangles)
     : points_(points), indices_(indices), triangles_(std::max(triangles, 0)) {
   const auto n = static_cast<size_t>(triangles_);
   triLo_.resize(n);
@@ -72,7 +72,53 @@ MeshRayGrid::MeshRayGrid(const btVector3* points, const int* indices, int triang
   }
 }
 
-void MeshRayGrid::Cast(btTriangleRaycastCallback& hits, const btVector3& from, const btVector3& to) const {
+namespace {
+// Marks for "offered in this search already": each search takes a new number, so that nothing
+// needs clearing between searches.
+std::vector<uint32_t>& Offered(int triangles, uint32_t* search) {
+  thread_local std::vector<uint32_t> offered;
+  thread_local uint32_t last = 0;
+  if (offered.size() < static_cast<size_t>(triangles)) offered.resize(static_cast<size_t>(triangles), 0);
+  if (++last == 0) {
+    std::fill(offered.begin(), offered.end(), 0u);
+    last = 1;
+  }
+  *search = last;
+  return offered;
+}
+}  // namespace
+
+void TriangleGrid::ForEachNear(const btVector3& lo, const btVector3& hi, btTriangleCallback& found) const {
+  if (triangles_ == 0) return;
+  int first[2], last[2];
+  for (int k = 0; k < 2; ++k) {
+    const int a = axis_[k];
+    const btScalar f = std::floor((lo[a] - lo_[k]) / size_[k]), l = std::floor((hi[a] - lo_[k]) / size_[k]);
+    if (!(l >= 0) || !(f < static_cast<btScalar>(cells_[k]))) return;  // beside the mesh (or not a box)
+    first[k] = f < 0 ? 0 : static_cast<int>(f);
+    last[k] = std::min(static_cast<int>(l), cells_[k] - 1);
+  }
+  uint32_t search;
+  std::vector<uint32_t>& offered = Offered(triangles_, &search);
+  btVector3 tri[3];
+  for (int j = first[1]; j <= last[1]; ++j)
+    for (int i = first[0]; i <= last[0]; ++i) {
+      const size_t c = static_cast<size_t>(j) * static_cast<size_t>(cells_[0]) + static_cast<size_t>(i);
+      for (int e = start_[c]; e < start_[c + 1]; ++e) {
+        const auto t = static_cast<size_t>(entries_[static_cast<size_t>(e)]);
+        if (offered[t] == search) continue;
+        const btVector3 &tl = triLo_[t], &th = triHi_[t];
+        if (tl.x() > hi.x() || th.x() < lo.x() || tl.y() > hi.y() || th.y() < lo.y() || tl.z() > hi.z() ||
+            th.z() < lo.z())
+          continue;
+        offered[t] = search;
+        for (int k = 0; k < 3; ++k) tri[k] = points_[indices_[3 * t + static_cast<size_t>(k)]];
+        found.processTriangle(tri, 0, static_cast<int>(t));
+      }
+    }
+}
+
+void TriangleGrid::Cast(btTriangleRaycastCallback& hits, const btVector3& from, const btVector3& to) const {
   if (triangles_ == 0) return;
   const btVector3 d = to - from;
   // The part of the segment over the grid.
@@ -91,14 +137,8 @@ void MeshRayGrid::Cast(btTriangleRaycastCallback& hits, const btVector3& from, c
   }
   if (t0 > t1) return;
 
-  // Each triangle is offered once per cast, however many cells it lies in.
-  thread_local std::vector<uint32_t> offered;
-  thread_local uint32_t cast = 0;
-  if (offered.size() < static_cast<size_t>(triangles_)) offered.resize(static_cast<size_t>(triangles_), 0);
-  if (++cast == 0) {
-    std::fill(offered.begin(), offered.end(), 0u);
-    cast = 1;
-  }
+  uint32_t cast;
+  std::vector<uint32_t>& offered = Offered(triangles_, &cast);
 
   int cell[2], step[2];
   const btVector3 start = from + d * t0;

@@ -7,19 +7,24 @@
 
 namespace rh::physics_detail {
 
-// A mesh's triangles binned on a grid over the two longest axes of its bounds. A ray visits the
+// A mesh's triangles binned on a grid over the two longest axes of its bounds, for ray casts and
+// for the contacts' box searches (Bullet's tree over the triangles is not built). A ray visits the
 // cells its path crosses, nearest first, offers each triangle there to Bullet's own triangle test
 // (the same answers as Bullet's tree walk: the same hit, fraction and normal), and stops at the
 // first cell that starts beyond the closest hit so far. A wheel's ray down to the road is one
 // cell; Bullet's tree walk visits dozens of nodes for it.
-class MeshRayGrid {
+class TriangleGrid {
  public:
   // `points` and `indices` (three per triangle) must outlive the grid.
-  MeshRayGrid(const btVector3* points, const int* indices, int triangles);
+  TriangleGrid(const btVector3* points, const int* indices, int triangles);
 
   // Offers `hits` (set up with the segment from `from` to `to`, in the mesh's own frame) every
   // triangle the segment may cross, as part 0 and the triangle's number.
   void Cast(btTriangleRaycastCallback& hits, const btVector3& from, const btVector3& to) const;
+
+  // Offers `found` every triangle whose bounds may meet the box from `lo` to `hi` (the mesh's own
+  // frame), each once, as part 0 and the triangle's number: the contacts' search.
+  void ForEachNear(const btVector3& lo, const btVector3& hi, btTriangleCallback& found) const;
 
   int cellCount() const { return cells_[0] * cells_[1]; }
   size_t entryCount() const { return entries_.size(); }
