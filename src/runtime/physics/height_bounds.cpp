@@ -27,6 +27,28 @@ HeightBounds::HeightBounds(const std::vector<float>& heights, int columns, int r
     }
 }
 
+bool HeightBounds::BoxAbove(const btVector3& lo, const btVector3& hi, const btVector3& scaling) const {
+  if (highest_.empty() || !(scaling.x() > 0) || !(scaling.y() > 0) || !(scaling.z() > 0)) return false;
+  const btScalar cx = static_cast<btScalar>(columns_ - 1) * 0.5f, cz = static_cast<btScalar>(rows_ - 1) * 0.5f;
+  // The cells the shape searches: the box's, a cell more on each side, held to the field (the
+  // shape clamps a box beside the field to its edge).
+  auto cells = [](btScalar a, btScalar b, int last, int* first, int* end) {
+    if (!(a <= b)) return false;
+    *first = static_cast<int>(std::clamp<btScalar>(std::floor(a) - 2, 0, static_cast<btScalar>(last)));
+    *end = static_cast<int>(std::clamp<btScalar>(std::floor(b) + 2, 0, static_cast<btScalar>(last)));
+    return true;
+  };
+  int x0, x1, z0, z1;
+  if (!cells(lo.x() / scaling.x() + cx, hi.x() / scaling.x() + cx, columns_ - 2, &x0, &x1) ||
+      !cells(lo.z() / scaling.z() + cz, hi.z() / scaling.z() + cz, rows_ - 2, &z0, &z1))
+    return false;
+  float top = -1e30f;
+  for (int bz = z0 / kBlock; bz <= z1 / kBlock; ++bz)
+    for (int bx = x0 / kBlock; bx <= x1 / kBlock; ++bx)
+      top = std::max(top, highest_[static_cast<size_t>(bz) * static_cast<size_t>(blocksX_) + static_cast<size_t>(bx)]);
+  return lo.y() > (top - middle_) * scaling.y() + 0.01f;
+}
+
 bool HeightBounds::Above(const btVector3& a, const btVector3& b, const btVector3& scaling) const {
   if (highest_.empty() || !(scaling.x() > 0) || !(scaling.y() > 0) || !(scaling.z() > 0)) return false;
   // Block coordinates: the shape puts sample (i, j) at ((i - (columns - 1) / 2) * sx, ...).

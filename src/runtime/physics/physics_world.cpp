@@ -1368,11 +1368,20 @@ void PhysicsWorld::RaycastMany(const Physics::Ray* rays, int count, RaycastHitOu
     Gather g;
     g.found = &near;
     world_->getBroadphase()->aabbTest(lo, hi, g);
-    // Terrains last, as in the ray walk: by then a wheel's ray ends on the road above them.
-    std::stable_partition(near.begin(), near.end(), [](const btBroadphaseProxy* p) {
-      return static_cast<const btCollisionObject*>(p->m_clientObject)->getCollisionShape()->getShapeType() !=
-             TERRAIN_SHAPE_PROXYTYPE;
-    });
+    // What no ray of the bundle may hit (the car's own body, zones, other layers) goes now;
+    // terrains last, as in the ray walk: by then a wheel's ray ends on the road above them.
+    static std::vector<const btBroadphaseProxy*> terrains;
+    terrains.clear();
+    const RayCallback filter = Callback(layerMask, ignore);
+    size_t kept = 0;
+    for (const btBroadphaseProxy* p : near) {
+      auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
+      if (!filter.needsCollision(const_cast<btBroadphaseProxy*>(p))) continue;
+      if (obj->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) terrains.push_back(p);
+      else near[kept++] = p;
+    }
+    near.resize(kept);
+    near.insert(near.end(), terrains.begin(), terrains.end());
   }
   for (int i = 0; i < count; ++i) {
     const PreparedRay& r = prepared[static_cast<size_t>(i)];

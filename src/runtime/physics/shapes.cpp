@@ -42,6 +42,25 @@ class GridMeshShape : public btBvhTriangleMeshShape {
   const TriangleGrid* grid_;
 };
 
+// Bullet's height field, which skips its search for a box that lies above all of it there (a
+// car's body over the road is tested against the ground under it every step).
+class FieldShape : public btHeightfieldTerrainShape {
+ public:
+  FieldShape(const HeightGrid& g, float minH, float maxH, const HeightBounds* bounds)
+      : btHeightfieldTerrainShape(static_cast<int>(g.columns), static_cast<int>(g.rows), g.heights.data(), 1.0f,
+                                  minH, maxH, 1, PHY_FLOAT, false),
+        bounds_(bounds) {
+    setUserPointer(const_cast<HeightBounds*>(bounds));
+  }
+  void processAllTriangles(btTriangleCallback* found, const btVector3& lo, const btVector3& hi) const override {
+    if (bounds_->BoxAbove(lo, hi, getLocalScaling())) return;
+    btHeightfieldTerrainShape::processAllTriangles(found, lo, hi);
+  }
+
+ private:
+  const HeightBounds* bounds_;
+};
+
 // A mesh file as Bullet wants it: the triangles (on their grid) and the hull points.
 struct MeshAsset {
   std::vector<btVector3> points;
@@ -99,6 +118,11 @@ std::shared_ptr<MeshAsset> LoadMesh(const std::string& path) {
   a->array = std::make_unique<btTriangleIndexVertexArray>();
   a->array->addIndexedMesh(im, PHY_INTEGER);
   a->grid = std::make_unique<TriangleGrid>(a->points.data(), a->indices.data(), im.m_numTriangles);
+  // The bounds of the triangles' corners, which Bullet would otherwise find in six passes over
+  // them (the same numbers: its mesh shapes have no margin).
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (int i : a->indices) lo.setMin(a->points[static_cast<size_t>(i)]), hi.setMax(a->points[static_cast<size_t>(i)]);
+  a->array->setPremadeAabb(lo, hi);
   a->bvh = std::make_unique<GridMeshShape>(a->array.get(), a->grid.get());
   gMeshes[path] = a;
   return a;
@@ -206,16 +230,13 @@ std::shared_ptr<ShapeHolder> BuildShape(const Collider& c, const Vec3& scale) {
       auto asset = LoadHeights(t.heights);
       if (!asset) return nullptr;
       const HeightGrid& g = asset->grid;
-      auto* shape = new btHeightfieldTerrainShape(static_cast<int>(g.columns),
-                                                  static_cast<int>(g.rows), g.heights.data(), 1.0f,
-                                                  asset->minH, asset->maxH, 1, PHY_FLOAT, false);
+      auto* shape = new FieldShape(g, asset->minH, asset->maxH, asset->bounds.get());
       float sx = Positive(t.size.x, 1) * s.x / static_cast<float>(g.columns - 1);
       float sz = Positive(t.size.z, 1) * s.z / static_cast<float>(g.rows - 1);
       shape->setLocalScaling(btVector3(sx, s.y, sz));
       // Rays (the lamps' glare tests cross the whole town) skip the chunks they pass above; small
       // chunks (2 x 2 cells): the town lies low, with hills close by.
       shape->buildAccelerator(2);
-      shape->setUserPointer(asset->bounds.get());
       Vec3 half(Positive(t.size.x, 1) * s.x * 0.5f, (asset->maxH - asset->minH) * s.y * 0.5f,
                 Positive(t.size.z, 1) * s.z * 0.5f);
       auto h = Holder(shape, -half, half, 0);

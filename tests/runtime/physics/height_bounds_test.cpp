@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -13,35 +14,45 @@ namespace {
 
 using physics_detail::HeightBounds;
 
-// Segments near a hilly field (a wheel's ray, a sensor's, a glare test's), some ending just above
-// the ground and some just under it: whenever the bounds say a segment passes above, Bullet's own
-// test of the field finds nothing; and they do say so often.
-TEST(HeightBounds, SegmentsSaidToPassAboveNeverMeetTheField) {
-  const int columns = 61, rows = 45;  // the last blocks are cut short
-  std::vector<float> heights(static_cast<size_t>(columns * rows));
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-  for (int j = 0; j < rows; ++j)
-    for (int i = 0; i < columns; ++i)
-      heights[static_cast<size_t>(j * columns + i)] =
-          1.5f * std::sin(0.1f * static_cast<float>(i)) * std::cos(0.08f * static_cast<float>(j)) + noise(rng);
-  heights[static_cast<size_t>(8 * columns + 32)] = 4;  // a spike where four blocks meet
-  const auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
-  btHeightfieldTerrainShape field(columns, rows, heights.data(), 1.0f, *lo, *hi, 1, PHY_FLOAT, false);
-  const btVector3 scaling(2.5f, 1.5f, 4);
-  field.setLocalScaling(scaling);
-  HeightBounds bounds(heights, columns, rows, 0.5f * (*lo + *hi));
-
-  auto ground = [&](btScalar x, btScalar z) {
+// A hilly field 150 m x 176 m with a spike where four blocks meet, and its bounds.
+class HeightBoundsTest : public ::testing::Test {
+ protected:
+  static constexpr int columns = 61, rows = 45;  // the last blocks are cut short
+  HeightBoundsTest() : heights(static_cast<size_t>(columns * rows)) {
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    for (int j = 0; j < rows; ++j)
+      for (int i = 0; i < columns; ++i)
+        heights[static_cast<size_t>(j * columns + i)] =
+            1.5f * std::sin(0.1f * static_cast<float>(i)) * std::cos(0.08f * static_cast<float>(j)) + noise(rng);
+    heights[static_cast<size_t>(8 * columns + 32)] = 4;
+    const auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
+    field = std::make_unique<btHeightfieldTerrainShape>(columns, rows, heights.data(), 1.0f, *lo, *hi, 1, PHY_FLOAT, false);
+    field->setLocalScaling(scaling);
+    bounds = std::make_unique<HeightBounds>(heights, columns, rows, 0.5f * (*lo + *hi));
+  }
+  // The ground's height under a point of the field's frame.
+  btScalar ground(btScalar x, btScalar z) const {
     struct Closest : btTriangleRaycastCallback {
       using btTriangleRaycastCallback::btTriangleRaycastCallback;
       btScalar reportHit(const btVector3&, btScalar f, int, int) override { return f; }
     } down(btVector3(x, 100, z), btVector3(x, -100, z));
-    field.performRaycast(&down, down.m_from, down.m_to);
+    field->performRaycast(&down, down.m_from, down.m_to);
     return 100 - 200 * down.m_hitFraction;
-  };
+  }
+  float in(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+
+  std::mt19937 rng{3};
+  std::vector<float> heights;
+  const btVector3 scaling{2.5f, 1.5f, 4};
+  std::unique_ptr<btHeightfieldTerrainShape> field;
+  std::unique_ptr<HeightBounds> bounds;
+};
+
+// Segments near a hilly field (a wheel's ray, a sensor's, a glare test's), some ending just above
+// the ground and some just under it: whenever the bounds say a segment passes above, Bullet's own
+// test of the field finds nothing; and they do say so often.
+TEST_F(HeightBoundsTest, SegmentsSaidToPassAboveNeverMeetTheField) {
   std::uniform_real_distribution<float> x(-74, 74), z(-87, 87), reach(-20, 20);
-  auto in = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
   int skipped = 0, hits = 0;
   const int kCases = 6000;
   for (int n = 0; n < kCases; ++n) {
@@ -66,19 +77,45 @@ TEST(HeightBounds, SegmentsSaidToPassAboveNeverMeetTheField) {
         return 0;
       }
     } hit(a, b);
-    field.performRaycast(&hit, a, b);
+    field->performRaycast(&hit, a, b);
     hits += hit.hit;
-    if (!bounds.Above(a, b, scaling)) continue;
+    if (!bounds->Above(a, b, scaling)) continue;
     ++skipped;
     EXPECT_FALSE(hit.hit) << n << " " << a.x() << " " << a.y() << " " << a.z() << " -> " << b.x() << " " << b.y() << " " << b.z();
   }
   EXPECT_GT(hits, kCases / 10);
   EXPECT_GT(skipped, kCases / 10) << "segments above the ground are skipped";
-  EXPECT_TRUE(bounds.Above({-80, 0, 0}, {-80, -9, 0}, scaling)) << "off the field";
-  EXPECT_TRUE(bounds.Above({-90, 0, -100}, {-80, 20, 100}, scaling)) << "off the field";
-  EXPECT_TRUE(bounds.Above({-70, 20, -80}, {70, 20, 80}, scaling)) << "high over all of it";
-  EXPECT_FALSE(bounds.Above({-60, 3, -56}, {60, 3, -56}, scaling)) << "low over the spike";
-  EXPECT_FALSE(bounds.Above({-100, 3, -56}, {100, 3, -56}, scaling)) << "from off the field to off it";
+  EXPECT_TRUE(bounds->Above({-80, 0, 0}, {-80, -9, 0}, scaling)) << "off the field";
+  EXPECT_TRUE(bounds->Above({-90, 0, -100}, {-80, 20, 100}, scaling)) << "off the field";
+  EXPECT_TRUE(bounds->Above({-70, 20, -80}, {70, 20, 80}, scaling)) << "high over all of it";
+  EXPECT_FALSE(bounds->Above({-60, 3, -56}, {60, 3, -56}, scaling)) << "low over the spike";
+  EXPECT_FALSE(bounds->Above({-100, 3, -56}, {100, 3, -56}, scaling)) << "from off the field to off it";
+}
+
+// Car-sized boxes over the field, some low enough to touch it and some beside it: whenever the
+// bounds say a box lies above, Bullet's search for its triangles finds none; and they do say so.
+TEST_F(HeightBoundsTest, BoxesSaidToLieAboveMeetNoTriangle) {
+  struct Count : btTriangleCallback {
+    int n = 0;
+    void processTriangle(btVector3*, int, int) override { ++n; }
+  };
+  int skipped = 0;
+  const int kCases = 3000;
+  for (int n = 0; n < kCases; ++n) {
+    const btVector3 c(in(-85, 85), 0, in(-95, 95));
+    const btVector3 half(in(0.5f, 2.5f), in(0.3f, 1), in(0.5f, 2.5f));
+    const btScalar g = ground(std::clamp<btScalar>(c.x(), -74, 74), std::clamp<btScalar>(c.z(), -87, 87));
+    const btVector3 lo = btVector3(c.x(), g + in(-0.3f, 1.5f), c.z()) - btVector3(half.x(), 0, half.z());
+    const btVector3 hi = lo + 2 * half;
+    Count found;
+    field->processAllTriangles(&found, lo, hi);
+    if (!bounds->BoxAbove(lo, hi, scaling)) continue;
+    ++skipped;
+    EXPECT_EQ(found.n, 0) << n;
+  }
+  EXPECT_GT(skipped, kCases / 10);
+  EXPECT_FALSE(bounds->BoxAbove({0, -20, -56}, {12, -1, -50}, scaling)) << "in the ground";
+  EXPECT_TRUE(bounds->BoxAbove({0, 20, 0}, {12, 21, 5}, scaling)) << "high over it";
 }
 
 }  // namespace
