@@ -28,9 +28,17 @@ void lightsSkr::Start() {
   if (!listening) {
     listening = true;
     Camera::AddPostRenderListener([](Camera*) {
-      auto live = Live();
-      for (lightsSkr* l : live)
-        if (l->started()) l->UpdateBrightness();
+      static std::vector<lightsSkr*> live;
+      live = Live();  // a copy: a lamp may come or go meanwhile
+      // The lamps share one camera object: its position is read once per pass, not per lamp.
+      const GameObject* cam = nullptr;
+      Vec3 at(0);
+      for (lightsSkr* l : live) {
+        const GameObject* c = l->camer.get();
+        if (!l->started() || !c) continue;
+        if (c != cam) cam = c, at = c->transform().position();
+        l->UpdateBrightness(at);
+      }
     });
   }
 }
@@ -41,10 +49,8 @@ float lightsSkr::distance() const {
   return glm::length(transform().position() - c->transform().position());
 }
 
-void lightsSkr::UpdateBrightness() {
-  LensFlare* f = SKRlensflare.get();
-  float d = distance();
-  if (f && d >= 0) f->brightness = size / d;
+void lightsSkr::UpdateBrightness(const Vec3& cameraAt) {
+  if (LensFlare* f = SKRlensflare.get()) f->brightness = size / glm::length(transform().position() - cameraAt);
 }
 
 void lightsSkr::OnEnable() {

@@ -17,7 +17,8 @@ class lightsSkr : public Behaviour<lightsSkr> {
 
   // Distance to `camer` in metres (-1 without one).
   float distance() const;
-  void UpdateBrightness();
+  // size / distance from the camera object standing at `cameraAt`.
+  void UpdateBrightness(const Vec3& cameraAt);
 
   void Start() override;
   void OnEnable() override;
