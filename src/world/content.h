@@ -13,7 +13,11 @@ namespace rh::world {
 struct Content {
   std::map<std::string, std::string> files;
   void Put(const std::string& path, std::string bytes) { files[path] = std::move(bytes); }
-  void PutJson(const std::string& path, const ojson& doc) { files[path] = doc.dump(1) + "\n"; }
+  // Scenes are read at every start and written without layout (two fifths smaller, quicker to
+  // read); the small files stay laid out for people.
+  void PutJson(const std::string& path, const ojson& doc) {
+    files[path] = (path.rfind("scenes/", 0) == 0 ? doc.dump() : doc.dump(1)) + "\n";
+  }
 };
 
 // "materials/<name>.json" for a material name.

@@ -50,7 +50,14 @@ bool HeightBounds::BoxAbove(const btVector3& lo, const btVector3& hi, const btVe
 }
 
 bool HeightBounds::Above(const btVector3& a, const btVector3& b, const btVector3& scaling) const {
-  if (highest_.empty() || !(scaling.x() > 0) || !(scaling.y() > 0) || !(scaling.z() > 0)) return false;
+  btScalar first, last;
+  return !Near(a, b, scaling, &first, &last);
+}
+
+bool HeightBounds::Near(const btVector3& a, const btVector3& b, const btVector3& scaling, btScalar* first,
+                        btScalar* last) const {
+  *first = 0, *last = 1;
+  if (highest_.empty() || !(scaling.x() > 0) || !(scaling.y() > 0) || !(scaling.z() > 0)) return true;
   // Block coordinates: the shape puts sample (i, j) at ((i - (columns - 1) / 2) * sx, ...).
   const btScalar cx = static_cast<btScalar>(columns_ - 1) * 0.5f, cz = static_cast<btScalar>(rows_ - 1) * 0.5f;
   const btScalar k = 1.0f / kBlock;
@@ -69,7 +76,7 @@ bool HeightBounds::Above(const btVector3& a, const btVector3& b, const btVector3
     t1 = std::min(t1, tb);
     return t0 <= t1;
   };
-  if (!clip(ax, dx, hiX) || !clip(az, dz, hiZ)) return true;
+  if (!clip(ax, dx, hiX) || !clip(az, dz, hiZ)) return false;
   // Block by block along the segment: above each block's highest sample where it crosses it.
   const btScalar room = 0.01f;  // for rounding in the shape's own arithmetic
   auto blockOf = [](btScalar g, int count) { return std::clamp(static_cast<int>(std::floor(g)), 0, count - 1); };
@@ -79,19 +86,25 @@ bool HeightBounds::Above(const btVector3& a, const btVector3& b, const btVector3
     if (step == 0) return std::numeric_limits<btScalar>::infinity();
     return (static_cast<btScalar>(block + (step > 0 ? 1 : 0)) - o) / d;
   };
+  bool near = false;
   btScalar t = t0;
   for (int steps = blocksX_ + blocksZ_ + 1; steps > 0; --steps) {
     const btScalar lx = leaves(ax, dx, bx, sx), lz = leaves(az, dz, bz, sz);
     const btScalar end = std::min({lx, lz, t1});
     const btScalar top = (highest_[static_cast<size_t>(bz) * static_cast<size_t>(blocksX_) + static_cast<size_t>(bx)] - middle_) * scaling.y();
-    if (std::min(ay + dy * t, ay + dy * end) <= top + room) return false;
-    if (end >= t1) return true;
+    if (std::min(ay + dy * t, ay + dy * end) <= top + room) {
+      if (!near) *first = t;
+      near = true;
+      *last = end;
+    }
+    if (end >= t1) return near;
     t = end;
     if (lx < lz) bx += sx;
     else bz += sz;
-    if (bx < 0 || bx >= blocksX_ || bz < 0 || bz >= blocksZ_) return true;
+    if (bx < 0 || bx >= blocksX_ || bz < 0 || bz >= blocksZ_) return near;
   }
-  return false;  // rounding kept it from reaching the end: let Bullet decide
+  *first = 0, *last = 1;  // rounding kept it from reaching the end: all of it, to be sure
+  return true;
 }
 
 }  // namespace rh::physics_detail

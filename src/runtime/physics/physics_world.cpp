@@ -1241,7 +1241,19 @@ struct RayWalk : btBroadphaseRayCallback {
           // Only as far as the closest hit so far: a wheel's ray ends on the road above it.
           const btTransform toLocal = frame.inverse();
           const btVector3 end = from.getOrigin().lerp(to.getOrigin(), out.m_closestHitFraction);
-          if (bounds->Above(toLocal * from.getOrigin(), toLocal * end, shape->getLocalScaling())) return;
+          btScalar first, last;
+          if (!bounds->Near(toLocal * from.getOrigin(), toLocal * end, shape->getLocalScaling(), &first, &last))
+            return;
+          if (child < 0 && &out == &cb && cb.anyHit && (first > 0 || last < 1)) {
+            // Whether anything is there: only the part of the ray over the blocks it may meet
+            // the field in (a lamp's glare test crosses the town above the ground, then a hill).
+            const btScalar pad = 0.5f / std::max((end - from.getOrigin()).length(), btScalar(1e-3));
+            btTransform a = from, b = from;
+            a.setOrigin(from.getOrigin().lerp(end, std::max(first - pad, btScalar(0))));
+            b.setOrigin(from.getOrigin().lerp(end, std::min(last + pad, btScalar(1))));
+            btCollisionWorld::rayTestSingle(a, b, obj, shape, frame, out);
+            return;
+          }
         }
         break;
       default:

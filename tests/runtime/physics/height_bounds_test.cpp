@@ -53,7 +53,7 @@ class HeightBoundsTest : public ::testing::Test {
 // test of the field finds nothing; and they do say so often.
 TEST_F(HeightBoundsTest, SegmentsSaidToPassAboveNeverMeetTheField) {
   std::uniform_real_distribution<float> x(-74, 74), z(-87, 87), reach(-20, 20);
-  int skipped = 0, hits = 0;
+  int skipped = 0, hits = 0, cut = 0;
   const int kCases = 6000;
   for (int n = 0; n < kCases; ++n) {
     btVector3 a(x(rng), 0, z(rng)), b;
@@ -79,12 +79,25 @@ TEST_F(HeightBoundsTest, SegmentsSaidToPassAboveNeverMeetTheField) {
     } hit(a, b);
     field->performRaycast(&hit, a, b);
     hits += hit.hit;
-    if (!bounds->Above(a, b, scaling)) continue;
+    btScalar first, last;
+    if (bounds->Near(a, b, scaling, &first, &last)) {
+      // Any hit lies in the part over the blocks it may meet the field in (with half a metre more).
+      const btScalar pad = 0.5f / (b - a).length();
+      const btVector3 s0 = a.lerp(b, std::max<btScalar>(first - pad, 0)), s1 = a.lerp(b, std::min<btScalar>(last + pad, 1));
+      AnyHit part(s0, s1);
+      field->performRaycast(&part, s0, s1);
+      EXPECT_EQ(part.hit, hit.hit) << n;
+      cut += first > 0 || last < 1;
+      EXPECT_FALSE(bounds->Above(a, b, scaling));
+      continue;
+    }
+    EXPECT_TRUE(bounds->Above(a, b, scaling));
     ++skipped;
     EXPECT_FALSE(hit.hit) << n << " " << a.x() << " " << a.y() << " " << a.z() << " -> " << b.x() << " " << b.y() << " " << b.z();
   }
   EXPECT_GT(hits, kCases / 10);
   EXPECT_GT(skipped, kCases / 10) << "segments above the ground are skipped";
+  EXPECT_GT(cut, kCases / 20) << "long segments are cut to the part near the ground";
   EXPECT_TRUE(bounds->Above({-80, 0, 0}, {-80, -9, 0}, scaling)) << "off the field";
   EXPECT_TRUE(bounds->Above({-90, 0, -100}, {-80, 20, 100}, scaling)) << "off the field";
   EXPECT_TRUE(bounds->Above({-70, 20, -80}, {70, 20, 80}, scaling)) << "high over all of it";
