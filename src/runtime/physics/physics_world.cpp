@@ -1155,7 +1155,8 @@ struct RayWalk : btBroadphaseRayCallback {
       stack.emplace_back(tree.m_root, t);
       while (!stack.empty()) {
         if (cb.m_closestHitFraction <= 0) return;
-        const btScalar limit = m_lambda_max * cb.m_closestHitFraction;
+        // A millimetre past the closest hit: flat bounds meet the ray where their surface does.
+        const btScalar limit = m_lambda_max * cb.m_closestHitFraction + 1e-3f;
         auto [node, entry] = stack.back();
         stack.pop_back();
         if (entry > limit) continue;  // the closest hit so far lies before it
@@ -1402,14 +1403,18 @@ void PhysicsWorld::RaycastMany(const Physics::Ray* rays, int count, RaycastHitOu
     RayCallback cb = Callback(layerMask, ignore);
     RayWalk walk(cb, {glm::dvec3(r.origin), glm::dvec3(r.d), static_cast<double>(r.maxDistance)},
                  r.from, r.to);
-    // What the broadphase's own ray walk would visit: the proxies whose bounds the ray crosses.
+    // What the broadphase's own ray walk would visit: the proxies whose bounds the ray crosses,
+    // before the closest hit so far (and a millimetre more: two roads' flat bounds meet the ray
+    // where their surfaces do, a rounding apart); the bundle's filter has passed them all.
     for (const btBroadphaseProxy* p : near) {
-      btScalar param = 1;
-      btVector3 n;
-      if (!btRayAabb(r.from, r.to, p->m_aabbMin, p->m_aabbMax, param, n) &&
-          !TestPointAgainstAabb2(p->m_aabbMin, p->m_aabbMax, r.from))
+      if (cb.m_closestHitFraction == 0) break;
+      const btVector3 bounds[2] = {p->m_aabbMin, p->m_aabbMax};
+      btScalar enter;
+      if (!btRayAabb2(r.from, walk.m_rayDirectionInverse, walk.m_signs, bounds, enter, 0,
+                      walk.m_lambda_max * cb.m_closestHitFraction + 1e-3f))
         continue;
-      if (!walk.process(p)) break;
+      auto* obj = static_cast<btCollisionObject*>(p->m_clientObject);
+      walk.Test(obj, obj->getCollisionShape(), obj->getWorldTransform(), -1, cb);
     }
     if (!Answer(r, cb, &outs[i])) outs[i].object = nullptr;
   }
