@@ -96,6 +96,7 @@ void DrawStyled(const char* kind, const Rect& r, const std::string& text, const 
   e.maxFontSize = text.empty() ? 0 : size;
   e.depth = GUI::depth;
   guipass::Record(std::move(e));
+  if (!guidraw::List()) return;  // undrawn (headless): nothing to queue
   Color tint = GUI::color;
   guipass::Defer(GUI::depth, [r, text, s, active, tint, drawn] {
     if (s.texture) {
@@ -171,6 +172,7 @@ void GUI::DrawTexture(const Rect& r, Texture* t, bool alphaBlend) {
   e.image = t->contentPath();
   e.depth = depth;
   guipass::Record(std::move(e));
+  if (!guidraw::List()) return;
   // The picture may go before the pass ends; the draw keeps it alive until then.
   std::shared_ptr<Texture> keep = t->weak_from_this().lock();
   guipass::Defer(depth, [r, t, keep, tint] { guidraw::Image(r, t, Vec2(0, 1), Vec2(1, 0), tint); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "runtime/core/game_object.h"
@@ -35,6 +36,13 @@ bool RectTransform::ContainsScreenPoint(Vec2 p) const {
   Vec3 l = glm::inverse(toScreen_) * Vec3(p, 1);
   Rect r = rect();
   return l.x >= r.x && l.x <= r.xMax() && l.y >= r.y && l.y <= r.yMax();
+}
+
+// The inputs are plain floats without padding: equal bytes are equal inputs (a sign of zero or a
+// NaN included, which a float comparison would blur).
+static_assert(sizeof(RectTransform::LayoutInputs) == 29 * sizeof(float));
+bool RectTransform::LaidOutFrom(const LayoutInputs& in) const {
+  return laidOut_ && std::memcmp(&laidOutFrom_, &in, sizeof in) == 0;
 }
 
 void RectTransform::GetScreenCorners(Vec2 out[4]) const {
@@ -286,13 +294,19 @@ void LayoutChildren(GameObject* parent, Vec2 psize, Vec2 ppivot, const Mat3& pm)
       LayoutChildren(go, psize, ppivot, pm);
       continue;
     }
-    Vec2 pmin = -ppivot * psize;
-    Vec2 amin = pmin + rt->anchorMin * psize, amax = pmin + rt->anchorMax * psize;
-    Vec2 size = glm::max(amax - amin + rt->sizeDelta, Vec2(0));
-    Vec2 at = amin + (amax - amin) * rt->pivot + rt->anchoredPosition;
-    Mat3 m = pm * Translate(at) * LocalRotScale(*ct);
-    rt->SetLayout(size, m);
-    LayoutChildren(go, size, rt->pivot, m);
+    const Vec3 scale = ct->localScale();
+    const RectTransform::LayoutInputs in{psize,         ppivot,        pm,
+                                         rt->anchorMin, rt->anchorMax, rt->pivot,
+                                         rt->anchoredPosition,         rt->sizeDelta,
+                                         ct->localRotation(),          Vec2(scale.x, scale.y)};
+    if (!rt->LaidOutFrom(in)) {
+      Vec2 pmin = -ppivot * psize;
+      Vec2 amin = pmin + rt->anchorMin * psize, amax = pmin + rt->anchorMax * psize;
+      Vec2 size = glm::max(amax - amin + rt->sizeDelta, Vec2(0));
+      Vec2 at = amin + (amax - amin) * rt->pivot + rt->anchoredPosition;
+      rt->SetLayout(size, pm * Translate(at) * LocalRotScale(*ct), in);
+    }
+    LayoutChildren(go, rt->size(), rt->pivot, rt->localToScreen());
   }
 }
 
@@ -361,10 +375,12 @@ void DrawTree(GameObject* go, const Rect& clip) {
     bool visible = seen.width > 0 && seen.height > 0;
     float px = PixelScale(*rt);
     Rect box(0, 0, rt->size().x, rt->size().y);
+    // Undrawn (headless), the graphics only feed the dump.
+    const bool drawing = guidraw::List() != nullptr;
     for (auto& c : go->components()) {
-      auto* g = dynamic_cast<Graphic*>(c.get());
+      auto* g = As<Graphic>(c.get());
       if (!g || !g->enabled()) continue;
-      auto* text = dynamic_cast<Text*>(g);
+      auto* text = As<Text>(c.get());
       if (text && visible && !text->text.empty()) {
         GuiElement e;
         e.kind = "text";
@@ -375,7 +391,7 @@ void DrawTree(GameObject* go, const Rect& clip) {
         e.maxFontSize = static_cast<float>(text->fontSize) * px;
         guipass::Record(std::move(e));
       }
-      if (mask && !mask->showMaskGraphic) continue;
+      if (!drawing || (mask && !mask->showMaskGraphic)) continue;
       int start = guidraw::VertexCount();
       g->Draw(box, Color(1, 1, 1, 1));
       guidraw::TransformSince(start, BoxToGui(*rt));
@@ -414,7 +430,7 @@ void CollectHits(GameObject* go, Vec2 p, std::vector<GameObject*>& out) {
     if (auto* m = go->GetComponent<Mask>(); m && m->enabled() && !rt->ContainsScreenPoint(p))
       return;
     for (auto& c : go->components())
-      if (auto* g = dynamic_cast<Graphic*>(c.get());
+      if (auto* g = As<Graphic>(c.get());
           g && g->enabled() && g->raycastTarget && rt->ContainsScreenPoint(p)) {
         out.push_back(go);
         break;
