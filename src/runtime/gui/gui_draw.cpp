@@ -16,6 +16,12 @@ namespace rh::guidraw {
 namespace {
 ImFont* gFont = nullptr;
 bool gFrame = false;
+bool gDrawing = true;
+// Dear ImGui's own frame runs in this frame; it is left out while nothing is drawn and its draw
+// lists are already empty from an undrawn frame (headless).
+bool gImGuiFrame = false;
+bool gListsEmpty = false;
+bool gUndrawnFromStart = false;
 // Glyphs are baked at this size and scaled for other sizes.
 constexpr float kBakeSize = 48.0f;
 }  // namespace
@@ -52,20 +58,25 @@ void BeginFrame(int width, int height, float dt) {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(std::max(1, width)), static_cast<float>(std::max(1, height)));
   io.DeltaTime = dt > 0 ? dt : 1.0f / 60.0f;
-  ImGui::NewFrame();
   gFrame = true;
+  gUndrawnFromStart = !gDrawing;
+  gImGuiFrame = gDrawing || !gListsEmpty;
+  if (gImGuiFrame) ImGui::NewFrame();
 }
 
 void EndFrame() {
   if (!gFrame) return;
-  ImGui::Render();
+  if (gImGuiFrame) {
+    ImGui::Render();
+    gListsEmpty = gUndrawnFromStart && !gDrawing;
+  }
+  gImGuiFrame = false;
   gFrame = false;
 }
 
-namespace {
-bool gDrawing = true;
-}  // namespace
-ImDrawList* List() { return gFrame && gDrawing ? ImGui::GetBackgroundDrawList() : nullptr; }
+ImDrawList* List() {
+  return gFrame && gDrawing && gImGuiFrame ? ImGui::GetBackgroundDrawList() : nullptr;
+}
 void SetDrawing(bool on) { gDrawing = on; }
 ImFont* Font() {
   EnsureContext();
