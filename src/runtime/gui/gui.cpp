@@ -179,8 +179,7 @@ void GUI::DrawTexture(const Rect& r, Texture* t, bool alphaBlend) {
 }
 
 Vec2 GUI::CalcSize(const std::string& text, const GUIStyle& style, float wrapWidth) {
-  std::string plain;
-  for (auto& run : guidraw::ParseRich(text)) plain += run.text;
+  const std::string plain = guidraw::PlainText(text);
   Vec2 s = guidraw::Measure(plain, SizeOf(style),
                             style.wordWrap && wrapWidth > 0 ? wrapWidth - 2 * style.padding : 0);
   return s + Vec2(2 * style.padding);

@@ -156,6 +156,13 @@ std::vector<Run> ParseRich(const std::string& text) {
   return runs;
 }
 
+std::string PlainText(const std::string& text) {
+  if (text.find('<') == std::string::npos) return text;  // no tag can start anywhere
+  std::string plain;
+  for (auto& run : ParseRich(text)) plain += run.text;
+  return plain;
+}
+
 std::vector<TextLine> Layout(const std::string& text, float size, float wrapWidth) {
   std::vector<TextLine> lines;
   ImFont* f = Font();
@@ -202,8 +209,7 @@ Vec2 Measure(const std::string& text, float size, float wrapWidth) {
 }
 
 float FitSize(const std::string& text, float maxSize, bool wrap, Vec2 box) {
-  std::string plain;
-  for (auto& run : ParseRich(text)) plain += run.text;
+  const std::string plain = PlainText(text);
   auto fits = [&](float size) {
     auto lines = Layout(plain, size, wrap ? box.x : 0);
     if (size * static_cast<float>(lines.size()) > box.y + 0.5f) return false;
