@@ -88,14 +88,13 @@ void DrawStyled(const char* kind, const Rect& r, const std::string& text, const 
     Rect in(r.x + s.padding, r.y + s.padding, r.width - 2 * s.padding, r.height - 2 * s.padding);
     drawn = guidraw::FitSize(text, size, s.wordWrap, Vec2(in.width, in.height));
   }
-  GuiElement e;
+  GuiElement& e = guipass::Add();
   e.kind = kind;
   e.rect = r;
   e.text = text;
   e.fontSize = text.empty() ? 0 : drawn;
   e.maxFontSize = text.empty() ? 0 : size;
   e.depth = GUI::depth;
-  guipass::Record(std::move(e));
   if (!guidraw::List()) return;  // undrawn (headless): nothing to queue
   Color tint = GUI::color;
   guipass::Defer(GUI::depth, [r, text, s, active, tint, drawn] {

@@ -103,6 +103,7 @@ Rect NextLayoutRect(Vec2 size) {
 }
 
 void Record(GuiElement&& e) { P().elements.push_back(std::move(e)); }
+GuiElement& Add() { return P().elements.emplace_back(); }
 
 void Defer(int depth, std::function<void()> draw) {
   P().deferred.push_back({depth, std::move(draw)});
