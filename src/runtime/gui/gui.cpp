@@ -88,14 +88,14 @@ void DrawStyled(const char* kind, const Rect& r, const std::string& text, const 
     Rect in(r.x + s.padding, r.y + s.padding, r.width - 2 * s.padding, r.height - 2 * s.padding);
     drawn = guidraw::FitSize(text, size, s.wordWrap, Vec2(in.width, in.height));
   }
-  GuiElement e;
+  GuiElement& e = guipass::Add();
   e.kind = kind;
   e.rect = r;
   e.text = text;
   e.fontSize = text.empty() ? 0 : drawn;
   e.maxFontSize = text.empty() ? 0 : size;
   e.depth = GUI::depth;
-  guipass::Record(std::move(e));
+  if (!guidraw::List()) return;  // undrawn (headless): nothing to queue
   Color tint = GUI::color;
   guipass::Defer(GUI::depth, [r, text, s, active, tint, drawn] {
     if (s.texture) {
@@ -171,14 +171,14 @@ void GUI::DrawTexture(const Rect& r, Texture* t, bool alphaBlend) {
   e.image = t->contentPath();
   e.depth = depth;
   guipass::Record(std::move(e));
+  if (!guidraw::List()) return;
   // The picture may go before the pass ends; the draw keeps it alive until then.
   std::shared_ptr<Texture> keep = t->weak_from_this().lock();
   guipass::Defer(depth, [r, t, keep, tint] { guidraw::Image(r, t, Vec2(0, 1), Vec2(1, 0), tint); });
 }
 
 Vec2 GUI::CalcSize(const std::string& text, const GUIStyle& style, float wrapWidth) {
-  std::string plain;
-  for (auto& run : guidraw::ParseRich(text)) plain += run.text;
+  const std::string plain = guidraw::PlainText(text);
   Vec2 s = guidraw::Measure(plain, SizeOf(style),
                             style.wordWrap && wrapWidth > 0 ? wrapWidth - 2 * style.padding : 0);
   return s + Vec2(2 * style.padding);

@@ -16,6 +16,12 @@ namespace rh::guidraw {
 namespace {
 ImFont* gFont = nullptr;
 bool gFrame = false;
+bool gDrawing = true;
+// Dear ImGui's own frame runs in this frame; it is left out while nothing is drawn and its draw
+// lists are already empty from an undrawn frame (headless).
+bool gImGuiFrame = false;
+bool gListsEmpty = false;
+bool gUndrawnFromStart = false;
 // Glyphs are baked at this size and scaled for other sizes.
 constexpr float kBakeSize = 48.0f;
 }  // namespace
@@ -52,20 +58,25 @@ void BeginFrame(int width, int height, float dt) {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(std::max(1, width)), static_cast<float>(std::max(1, height)));
   io.DeltaTime = dt > 0 ? dt : 1.0f / 60.0f;
-  ImGui::NewFrame();
   gFrame = true;
+  gUndrawnFromStart = !gDrawing;
+  gImGuiFrame = gDrawing || !gListsEmpty;
+  if (gImGuiFrame) ImGui::NewFrame();
 }
 
 void EndFrame() {
   if (!gFrame) return;
-  ImGui::Render();
+  if (gImGuiFrame) {
+    ImGui::Render();
+    gListsEmpty = gUndrawnFromStart && !gDrawing;
+  }
+  gImGuiFrame = false;
   gFrame = false;
 }
 
-namespace {
-bool gDrawing = true;
-}  // namespace
-ImDrawList* List() { return gFrame && gDrawing ? ImGui::GetBackgroundDrawList() : nullptr; }
+ImDrawList* List() {
+  return gFrame && gDrawing && gImGuiFrame ? ImGui::GetBackgroundDrawList() : nullptr;
+}
 void SetDrawing(bool on) { gDrawing = on; }
 ImFont* Font() {
   EnsureContext();
@@ -145,6 +156,13 @@ std::vector<Run> ParseRich(const std::string& text) {
   return runs;
 }
 
+std::string PlainText(const std::string& text) {
+  if (text.find('<') == std::string::npos) return text;  // no tag can start anywhere
+  std::string plain;
+  for (auto& run : ParseRich(text)) plain += run.text;
+  return plain;
+}
+
 std::vector<TextLine> Layout(const std::string& text, float size, float wrapWidth) {
   std::vector<TextLine> lines;
   ImFont* f = Font();
@@ -191,8 +209,7 @@ Vec2 Measure(const std::string& text, float size, float wrapWidth) {
 }
 
 float FitSize(const std::string& text, float maxSize, bool wrap, Vec2 box) {
-  std::string plain;
-  for (auto& run : ParseRich(text)) plain += run.text;
+  const std::string plain = PlainText(text);
   auto fits = [&](float size) {
     auto lines = Layout(plain, size, wrap ? box.x : 0);
     if (size * static_cast<float>(lines.size()) > box.y + 0.5f) return false;

@@ -36,6 +36,8 @@ struct Run {
 // Parses <color=#rrggbb[aa]>, <color=name>, <b>, <i>, <size=n> (b, i and size are dropped; the
 // text stays). Malformed tags stay as text.
 std::vector<Run> ParseRich(const std::string& text);
+// The text with its rich tags dropped (the text itself when it has none).
+std::string PlainText(const std::string& text);
 
 struct TextLine {
   std::string text;

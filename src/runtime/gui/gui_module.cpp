@@ -32,8 +32,8 @@ class GuiSystem : public EngineSystem {
     if (gl) ImGui_ImplOpenGL3_NewFrame();
     guidraw::BeginFrame(Screen::width(), Screen::height(), Time::UnscaledDelta());
     guipass::Begin();
-    // Screens shown or moved since the frame began are drawn where they are now.
-    retained::Layout();
+    // Screens shown or moved since the frame began are drawn where they are now (the drawing
+    // under the pass lays them out first).
     retained::Draw(false);
   }
   void GuiEnd() override {

@@ -62,7 +62,8 @@ void End() {
   // Forget fingers that are gone.
   std::erase_if(p.downAt, [](const auto& kv) { return !Live(kv.first); });
   std::erase_if(p.claimed, [](int f) { return !Live(f); });
-  p.last = std::move(p.elements);
+  // The next pass fills the old list again: its room is kept.
+  std::swap(p.last, p.elements);
   p.elements.clear();
   if (p.listener) p.listener(p.last);
 }
@@ -101,7 +102,8 @@ Rect NextLayoutRect(Vec2 size) {
   return r;
 }
 
-void Record(GuiElement e) { P().elements.push_back(std::move(e)); }
+void Record(GuiElement&& e) { P().elements.push_back(std::move(e)); }
+GuiElement& Add() { return P().elements.emplace_back(); }
 
 void Defer(int depth, std::function<void()> draw) {
   P().deferred.push_back({depth, std::move(draw)});

@@ -28,7 +28,9 @@ Vec2 ToGui(Vec2 screenBottomLeft);
 Rect NextLayoutRect(Vec2 size);
 
 // The element goes into this pass's dump.
-void Record(GuiElement e);
+void Record(GuiElement&& e);
+// A new element at the end of this pass's dump, to fill in at once.
+GuiElement& Add();
 // Immediate-mode drawing runs at the end of the pass, by depth (deepest first), so that a
 // component with a lower GUI::depth draws over the others whenever its OnGUI runs.
 void Defer(int depth, std::function<void()> draw);

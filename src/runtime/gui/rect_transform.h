@@ -42,11 +42,32 @@ class RectTransform : public Behaviour<RectTransform> {
   void SetLayout(Vec2 size, const Mat3& toScreen) {
     size_ = size;
     toScreen_ = toScreen;
+    laidOut_ = false;
+  }
+  // Everything the layout of this element reads: its parent's rectangle and map, its own
+  // placement, and its Transform's local rotation and scale. The same inputs, bit for bit, give
+  // the same size and map, so the layout keeps them until an input changes.
+  struct LayoutInputs {
+    Vec2 parentSize, parentPivot;
+    Mat3 parentToScreen;
+    Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    Quat rotation;
+    Vec2 scale;
+  };
+  // The size and map stored were laid out from exactly these inputs.
+  bool LaidOutFrom(const LayoutInputs& in) const;
+  void SetLayout(Vec2 size, const Mat3& toScreen, const LayoutInputs& from) {
+    size_ = size;
+    toScreen_ = toScreen;
+    laidOutFrom_ = from;
+    laidOut_ = true;
   }
 
  private:
   Vec2 size_{100, 100};
   Mat3 toScreen_{1};
+  LayoutInputs laidOutFrom_{};
+  bool laidOut_ = false;
 };
 
 }  // namespace rh

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "runtime/core/game_object.h"
@@ -35,6 +36,13 @@ bool RectTransform::ContainsScreenPoint(Vec2 p) const {
   Vec3 l = glm::inverse(toScreen_) * Vec3(p, 1);
   Rect r = rect();
   return l.x >= r.x && l.x <= r.xMax() && l.y >= r.y && l.y <= r.yMax();
+}
+
+// The inputs are plain floats without padding: equal bytes are equal inputs (a sign of zero or a
+// NaN included, which a float comparison would blur).
+static_assert(sizeof(RectTransform::LayoutInputs) == 29 * sizeof(float));
+bool RectTransform::LaidOutFrom(const LayoutInputs& in) const {
+  return laidOut_ && std::memcmp(&laidOutFrom_, &in, sizeof in) == 0;
 }
 
 void RectTransform::GetScreenCorners(Vec2 out[4]) const {
@@ -224,15 +232,27 @@ Mat3 Scale(Vec2 s) {
   return m;
 }
 
+// a * b with glm's sums in glm's order, so bit for bit its result, but inlined: the layout's
+// products have constant ones and zeros that the compiler may then fold where that is exact.
+[[gnu::always_inline]] inline Mat3 Mul(const Mat3& a, const Mat3& b) {
+  Mat3 r;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) r[j][i] = a[0][i] * b[j][0] + a[1][i] * b[j][1] + a[2][i] * b[j][2];
+  return r;
+}
+
 // 2D part of the Transform's local rotation and scale.
 Mat3 LocalRotScale(const Transform& t) {
   Vec3 x = t.localRotation() * kRight;
-  float a = std::atan2(x.y, x.x);
+  // Unturned, the angle is +0 exactly: its cosine 1 and sine +0 need no library call.
+  const bool unturned = x.y == 0 && !std::signbit(x.y) && x.x > 0;
+  float a = unturned ? 0.0f : std::atan2(x.y, x.x);
+  float c = unturned ? 1.0f : std::cos(a), sn = unturned ? 0.0f : std::sin(a);
   Mat3 r(1);
-  r[0] = Vec3(std::cos(a), std::sin(a), 0);
-  r[1] = Vec3(-std::sin(a), std::cos(a), 0);
+  r[0] = Vec3(c, sn, 0);
+  r[1] = Vec3(-sn, c, 0);
   Vec3 s = t.localScale();
-  return r * Scale(Vec2(s.x, s.y));
+  return Mul(r, Scale(Vec2(s.x, s.y)));
 }
 
 struct Node {
@@ -286,13 +306,19 @@ void LayoutChildren(GameObject* parent, Vec2 psize, Vec2 ppivot, const Mat3& pm)
       LayoutChildren(go, psize, ppivot, pm);
       continue;
     }
-    Vec2 pmin = -ppivot * psize;
-    Vec2 amin = pmin + rt->anchorMin * psize, amax = pmin + rt->anchorMax * psize;
-    Vec2 size = glm::max(amax - amin + rt->sizeDelta, Vec2(0));
-    Vec2 at = amin + (amax - amin) * rt->pivot + rt->anchoredPosition;
-    Mat3 m = pm * Translate(at) * LocalRotScale(*ct);
-    rt->SetLayout(size, m);
-    LayoutChildren(go, size, rt->pivot, m);
+    const Vec3 scale = ct->localScale();
+    const RectTransform::LayoutInputs in{psize,         ppivot,        pm,
+                                         rt->anchorMin, rt->anchorMax, rt->pivot,
+                                         rt->anchoredPosition,         rt->sizeDelta,
+                                         ct->localRotation(),          Vec2(scale.x, scale.y)};
+    if (!rt->LaidOutFrom(in)) {
+      Vec2 pmin = -ppivot * psize;
+      Vec2 amin = pmin + rt->anchorMin * psize, amax = pmin + rt->anchorMax * psize;
+      Vec2 size = glm::max(amax - amin + rt->sizeDelta, Vec2(0));
+      Vec2 at = amin + (amax - amin) * rt->pivot + rt->anchoredPosition;
+      rt->SetLayout(size, Mul(Mul(pm, Translate(at)), LocalRotScale(*ct)), in);
+    }
+    LayoutChildren(go, rt->size(), rt->pivot, rt->localToScreen());
   }
 }
 
@@ -352,20 +378,41 @@ float PixelScale(const RectTransform& rt) {
 
 // Draws an element and its children; what shows inside `clip` (GUI pixels) goes into the dump.
 void DrawTree(GameObject* go, const Rect& clip) {
-  auto* rt = go->GetComponent<RectTransform>();
-  auto* mask = go->GetComponent<Mask>();
+  // The first of each kind, as GetComponent finds them, in one look at the components.
+  RectTransform* rt = nullptr;
+  Mask* mask = nullptr;
+  Button* button = nullptr;
+  InputField* field = nullptr;
+  for (auto& c : go->components()) {
+    Component* p = c.get();
+    if (!rt) rt = As<RectTransform>(p);
+    if (!mask) mask = As<Mask>(p);
+    if (!button) button = As<Button>(p);
+    if (!field) field = As<InputField>(p);
+  }
   Rect inner = clip;
   if (rt) {
-    Rect bounds = ScreenBoundsGui(*rt);
-    Rect seen = Intersect(bounds, clip);
-    bool visible = seen.width > 0 && seen.height > 0;
-    float px = PixelScale(*rt);
+    // Where the element lies on the screen, worked out when something needs it.
+    Rect bounds;
+    bool placed = false, visible = false;
+    auto place = [&] {
+      if (!placed) {
+        bounds = ScreenBoundsGui(*rt);
+        Rect seen = Intersect(bounds, clip);
+        visible = seen.width > 0 && seen.height > 0;
+        placed = true;
+      }
+      return visible;
+    };
     Rect box(0, 0, rt->size().x, rt->size().y);
+    // Undrawn (headless), the graphics only feed the dump.
+    const bool drawing = guidraw::List() != nullptr;
     for (auto& c : go->components()) {
-      auto* g = dynamic_cast<Graphic*>(c.get());
+      auto* g = As<Graphic>(c.get());
       if (!g || !g->enabled()) continue;
-      auto* text = dynamic_cast<Text*>(g);
-      if (text && visible && !text->text.empty()) {
+      auto* text = As<Text>(c.get());
+      if (text && !text->text.empty() && place()) {
+        float px = PixelScale(*rt);
         GuiElement e;
         e.kind = "text";
         e.object = go->name();
@@ -375,30 +422,31 @@ void DrawTree(GameObject* go, const Rect& clip) {
         e.maxFontSize = static_cast<float>(text->fontSize) * px;
         guipass::Record(std::move(e));
       }
-      if (mask && !mask->showMaskGraphic) continue;
+      if (!drawing || (mask && !mask->showMaskGraphic)) continue;
       int start = guidraw::VertexCount();
       g->Draw(box, Color(1, 1, 1, 1));
       guidraw::TransformSince(start, BoxToGui(*rt));
     }
-    if (visible) {
-      auto control = [&](const char* kind, bool interactable) {
-        GuiElement e;
-        e.kind = kind;
-        e.object = go->name();
-        e.rect = bounds;
-        e.interactable = interactable;
-        return e;
-      };
-      if (auto* b = go->GetComponent<Button>(); b && b->enabled())
-        guipass::Record(control("button", b->interactable));
-      if (auto* f = go->GetComponent<InputField>(); f && f->enabled()) {
-        GuiElement e = control("input", f->interactable);
-        e.text = f->text;
-        e.focused = f->isFocused();
-        guipass::Record(std::move(e));
-      }
+    auto control = [&](const char* kind, bool interactable) {
+      GuiElement e;
+      e.kind = kind;
+      e.object = go->name();
+      e.rect = bounds;
+      e.interactable = interactable;
+      return e;
+    };
+    if (button && button->enabled() && place())
+      guipass::Record(control("button", button->interactable));
+    if (field && field->enabled() && place()) {
+      GuiElement e = control("input", field->interactable);
+      e.text = field->text;
+      e.focused = field->isFocused();
+      guipass::Record(std::move(e));
     }
-    if (mask && mask->enabled()) inner = Intersect(clip, bounds);
+    if (mask && mask->enabled()) {
+      place();
+      inner = Intersect(clip, bounds);
+    }
   }
   bool clipping = rt && mask && mask->enabled();
   if (clipping) guidraw::PushClip(inner);
@@ -414,7 +462,7 @@ void CollectHits(GameObject* go, Vec2 p, std::vector<GameObject*>& out) {
     if (auto* m = go->GetComponent<Mask>(); m && m->enabled() && !rt->ContainsScreenPoint(p))
       return;
     for (auto& c : go->components())
-      if (auto* g = dynamic_cast<Graphic*>(c.get());
+      if (auto* g = As<Graphic>(c.get());
           g && g->enabled() && g->raycastTarget && rt->ContainsScreenPoint(p)) {
         out.push_back(go);
         break;

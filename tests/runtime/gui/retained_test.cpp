@@ -329,6 +329,91 @@ TEST_F(Retained, UndrawnScreensLayOutTakeTapsAndDumpTheSame) {
   EXPECT_GT(ImGui::GetBackgroundDrawList()->VtxBuffer.Size, 0);
 }
 
+// The layout keeps what it placed until something it reads changes: a screen changed between two
+// layouts lands exactly where the same screen built that way from the start lands.
+TEST_F(Retained, ChangedScreensAreLaidOutAsIfBuiltThatWay) {
+  struct Tree {
+    GameObject *canvas, *panel, *icon, *dot;
+  };
+  auto build = [&](const char* name) {
+    Tree s;
+    s.canvas = GameObject::Create(name);
+    s.canvas->AddComponent<RectTransform>();
+    s.canvas->AddComponent<Canvas>();
+    s.panel = Element(s.canvas, "Panel", {0.5f, 0.5f}, {100, 50}, {400, 300});
+    s.panel->AddComponent<Image>();
+    // A plain object in between passes the panel's rectangle through.
+    GameObject* group = GameObject::Create("Group");
+    group->transform().SetParent(&s.panel->transform(), false);
+    s.icon = Element(group, "Icon", {1, 1}, {-40, -30}, {60, 40});
+    s.icon->AddComponent<Text>()->text = "12 km";
+    s.dot = Element(s.icon, "Dot", {0, 0}, {5, 5}, {10, 10});
+    s.dot->AddComponent<Image>();
+    return s;
+  };
+  auto rt = [](GameObject* go) { return go->GetComponent<RectTransform>(); };
+  using Change = std::function<void(const Tree&)>;
+  const std::pair<const char*, Change> cases[] = {
+      {"panel moved", [&](const Tree& s) { rt(s.panel)->anchoredPosition = {-30, 80}; }},
+      {"panel resized", [&](const Tree& s) { rt(s.panel)->sizeDelta = {500, 120}; }},
+      {"panel stretched",
+       [&](const Tree& s) {
+         rt(s.panel)->anchorMin = {0.1f, 0.2f};
+         rt(s.panel)->anchorMax = {0.9f, 0.8f};
+         rt(s.panel)->sizeDelta = {-100, 0};
+       }},
+      {"panel pivot", [&](const Tree& s) { rt(s.panel)->pivot = {0, 1}; }},
+      {"panel turned", [&](const Tree& s) { s.panel->transform().SetLocalEulerAngles({0, 0, 30}); }},
+      {"panel scaled", [&](const Tree& s) { s.panel->transform().SetLocalScale({1.5f, 0.5f, 1}); }},
+      {"icon moved", [&](const Tree& s) { rt(s.icon)->anchoredPosition = {-40, 0}; }},
+      {"icon text", [&](const Tree& s) { s.icon->GetComponent<Text>()->text = "7 km"; }},
+      {"icon under the canvas",
+       [&](const Tree& s) { s.icon->transform().SetParent(&s.canvas->transform(), false); }},
+      {"canvas reference",
+       [&](const Tree& s) { s.canvas->GetComponent<Canvas>()->referenceResolution = {1280, 720}; }},
+      {"dot hidden", [&](const Tree& s) { s.dot->SetActive(false); }},
+  };
+  canvas_->SetActive(false);
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    Tree old = build("Old");
+    Frame();
+    change(old);
+    Tree fresh = build("Fresh");
+    change(fresh);
+    Frame();
+    // The two screens are drawn one after the other: the dump has the same elements twice.
+    const auto dump = GuiDump::ToJson(GuiDump::LastPass());
+    ASSERT_EQ(dump.size() % 2, 0u);
+    ASSERT_GT(dump.size(), 0u);
+    for (size_t i = 0; i < dump.size() / 2; ++i) EXPECT_EQ(dump[i], dump[dump.size() / 2 + i]);
+    for (auto m : {&Tree::panel, &Tree::icon, &Tree::dot}) {
+      if (!(old.*m)->activeSelf()) continue;  // a hidden element is not laid out
+      EXPECT_EQ(rt(old.*m)->size(), rt(fresh.*m)->size()) << (old.*m)->name();
+      EXPECT_EQ(rt(old.*m)->localToScreen(), rt(fresh.*m)->localToScreen()) << (old.*m)->name();
+    }
+    // Shown again, the dot is where it was.
+    old.dot->SetActive(true);
+    fresh.dot->SetActive(true);
+    Frame();
+    EXPECT_EQ(rt(old.dot)->localToScreen(), rt(fresh.dot)->localToScreen());
+    GameObject::Destroy(old.canvas);
+    GameObject::Destroy(fresh.canvas);
+    Frame();
+  }
+  // The screen's size changed: the canvas's units follow.
+  Tree s = build("Resized");
+  Frame();
+  const Mat3 before = rt(s.dot)->localToScreen();
+  Screen::SetSize(1280, 720);
+  Frame();
+  EXPECT_NE(rt(s.dot)->localToScreen(), before);
+  Tree other = build("Fresh");
+  Frame();
+  EXPECT_EQ(rt(s.dot)->localToScreen(), rt(other.dot)->localToScreen());
+  Screen::SetSize(1920, 1080);
+}
+
 // The server list: lines cloned from a template under the content, which is sized for them.
 TEST_F(Retained, ClonedLinesUnderScrollContentSetHowFarItScrolls) {
   canvas_->GetComponent<Canvas>()->referenceResolution = Vec2(0);
@@ -476,6 +561,29 @@ TEST_F(Retained, ScreensOverOrUnderTheImmediatePassShareATapWithItsButtons) {
   retained = 0;
   Tap({800, 540});
   EXPECT_EQ(retained, 1);
+}
+
+// What the immediate-mode callbacks change shows in the same pass: a screen over the pass that
+// they open or move is dumped where it is now.
+TEST_F(Retained, ScreensOverThePassFollowWhatTheCallbacksChangeInTheSamePass) {
+  canvas_->GetComponent<Canvas>()->sortingOrder = Canvas::kOverImmediateMode;
+  GameObject* window = Element(canvas_, "Window", {0.5f, 0.5f}, {0, 0}, {200, 100});
+  window->AddComponent<Text>()->text = "Пауза";
+  window->SetActive(false);
+  Vec2 at(0);
+  GameObject::Create("gui")->AddComponent<ImmediatePass>()->fn = [&] {
+    window->SetActive(true);
+    window->GetComponent<RectTransform>()->anchoredPosition = at;
+  };
+  for (Vec2 p : {Vec2(0), Vec2(-300, 200), Vec2(-300, 200), Vec2(10, 0)}) {
+    at = p;
+    Frame();
+    const GuiElement* e = GuiDump::Find("Пауза", "text");
+    ASSERT_NE(e, nullptr);
+    // 200 x 100 units centred at `at` (y up) on the 1920 x 1080 reference screen.
+    EXPECT_NEAR(e->rect.x, 960 + p.x - 100, 1e-3);
+    EXPECT_NEAR(e->rect.y, 540 - p.y - 50, 1e-3);
+  }
 }
 
 }  // namespace
