@@ -53,7 +53,14 @@ Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMat
 
 Vec3 Transform::position() const {
   if (!parent_) return localPosition_;
-  return Vec3(World(version())[3]);
+  const uint64_t v = version();
+  if (v == cacheVersion_) return Vec3(worldCache_[3]);
+  // The last column of the world matrix without making the matrix (this transform's rotation
+  // and scale do not move it): the parent's columns by the local position, summed in the order
+  // of the matrix product, with the position as the local matrix holds it (-0 read as +0).
+  const Mat4& p = parent_->World(parent_->version());
+  const Vec3 at = localPosition_ + Vec3(0.0f);
+  return Vec3(p[0] * at.x + p[1] * at.y + p[2] * at.z + p[3] * 1.0f);
 }
 Quat Transform::rotation() const {
   Quat q = localRotation_;

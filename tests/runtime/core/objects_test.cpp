@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "recorder.h"
 #include "runtime/core/scene.h"
 
@@ -200,4 +202,41 @@ TEST(TransformTest, LocalAndWorldPosesAndDirections) {
   p->transform().SetParent(&c->transform());
   c->transform().SetParent(&p->transform());
   EXPECT_EQ(c->transform().parent(), nullptr);
+}
+
+// A world position read with the matrices out of date is the matrix's own last column, bit for
+// bit (a wheel reads its place every frame after turning it).
+TEST(TransformTest, PositionIsTheWorldMatrixColumnToTheBit) {
+  struct Case {
+    Vec3 rootPos, rootEuler, rootScale, childPos, childEuler, childScale, leafPos;
+  } cases[] = {
+      {{10, 0, 0}, {0, 90, 0}, {2, 2, 2}, {0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {0.3f, -0.2f, 1.7f}},
+      {{-623.338f, -0.03f, -1181.7f}, {3, 90.4f, -1}, {1, 1, 1}, {0.8f, 0.35f, 1.3f}, {0, 14, 33}, {1, 1, 1}, {0, 0, 0}},
+      {{1e3f, 5, -2e3f}, {45, 45, 45}, {0.5f, 3, 1.25f}, {-0.0f, 0.0f, -0.0f}, {0, 0, 180}, {-1, 1, 1}, {-0.0f, 1, -0.0f}},
+      {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1e-7f, -3e5f, 7}, {89.9f, 0, 0}, {1e-3f, 1, 1e3f}, {2, 3, 4}},
+      {{-0.0f, -0.0f, -0.0f}, {0, 0, 0}, {1, 1, 1}, {-0.0f, -0.0f, -0.0f}, {0, 0, 0}, {1, 1, 1}, {-0.0f, 0, -0.0f}},
+  };
+  for (const Case& k : cases) {
+    GameObject* root = GameObject::Create("root");
+    GameObject* child = GameObject::Create("child");
+    GameObject* leaf = GameObject::Create("leaf");
+    child->transform().SetParent(&root->transform(), false);
+    leaf->transform().SetParent(&child->transform(), false);
+    for (int step = 0; step < 2; ++step) {  // fresh, then everything moved again
+      root->transform().SetPosition(k.rootPos + Vec3(step == 0 ? -0.0f : 1.0f));
+      root->transform().SetEulerAngles(k.rootEuler);
+      root->transform().SetLocalScale(k.rootScale);
+      child->transform().SetLocalPosition(k.childPos);
+      child->transform().SetLocalEulerAngles(k.childEuler + Vec3(static_cast<float>(step)));
+      child->transform().SetLocalScale(k.childScale);
+      leaf->transform().SetLocalPosition(k.leafPos);
+      for (Transform* t : {&child->transform(), &leaf->transform()}) {
+        const Vec3 read = t->position();                    // before the matrix is made
+        const Vec3 column = Vec3(t->localToWorldMatrix()[3]);
+        EXPECT_EQ(std::memcmp(&read, &column, sizeof read), 0) << t->gameObject()->name() << " " << read.x;
+        const Vec3 again = t->position();                   // from the made matrix
+        EXPECT_EQ(std::memcmp(&again, &column, sizeof again), 0);
+      }
+    }
+  }
 }
