@@ -64,6 +64,14 @@ bool HeightBounds::Near(const btVector3& a, const btVector3& b, const btVector3&
   const btScalar ax = (a.x() / scaling.x() + cx) * k, az = (a.z() / scaling.z() + cz) * k;
   const btScalar dx = (b.x() / scaling.x() + cx) * k - ax, dz = (b.z() / scaling.z() + cz) * k - az;
   const btScalar ay = a.y(), dy = b.y() - a.y();
+  const btScalar room = 0.01f;  // for rounding in the shape's own arithmetic
+  // A short segment within one block (a wheel's ray): that block's highest sample decides.
+  const btScalar bxA = std::floor(ax), bzA = std::floor(az);
+  if (bxA == std::floor(ax + dx) && bzA == std::floor(az + dz) && bxA >= 0 && bzA >= 0 &&
+      bxA < static_cast<btScalar>(blocksX_) && bzA < static_cast<btScalar>(blocksZ_)) {
+    const btScalar top = (highest_[static_cast<size_t>(bzA) * static_cast<size_t>(blocksX_) + static_cast<size_t>(bxA)] - middle_) * scaling.y();
+    return std::min(ay, ay + dy) <= top + room;  // all of it, or none
+  }
   // The part of the segment over the field (a hair wider); off the field there is nothing to meet.
   const btScalar slack = 0.01f * k;
   const btScalar hiX = 2 * cx * k + slack, hiZ = 2 * cz * k + slack;
@@ -78,7 +86,6 @@ bool HeightBounds::Near(const btVector3& a, const btVector3& b, const btVector3&
   };
   if (!clip(ax, dx, hiX) || !clip(az, dz, hiZ)) return false;
   // Block by block along the segment: above each block's highest sample where it crosses it.
-  const btScalar room = 0.01f;  // for rounding in the shape's own arithmetic
   auto blockOf = [](btScalar g, int count) { return std::clamp(static_cast<int>(std::floor(g)), 0, count - 1); };
   int bx = blockOf(ax + dx * t0, blocksX_), bz = blockOf(az + dz * t0, blocksZ_);
   const int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), sz = dz > 0 ? 1 : (dz < 0 ? -1 : 0);
