@@ -15,10 +15,10 @@
 #include "runtime/physics/collider.h"
 #include "runtime/physics/fixed_joint.h"
 #include "runtime/physics/height_bounds.h"
-#include "runtime/physics/triangle_grid.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/physics/shapes.h"
+#include "runtime/physics/triangle_grid.h"
 #include "runtime/physics/wheel_collider.h"
 
 namespace rh::physics_detail {

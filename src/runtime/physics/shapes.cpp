@@ -18,9 +18,9 @@
 #include "runtime/physics/capsule_collider.h"
 #include "runtime/physics/height_bounds.h"
 #include "runtime/physics/mesh_collider.h"
-#include "runtime/physics/triangle_grid.h"
 #include "runtime/physics/sphere_collider.h"
 #include "runtime/physics/terrain_collider.h"
+#include "runtime/physics/triangle_grid.h"
 
 namespace rh::physics_detail {
 
