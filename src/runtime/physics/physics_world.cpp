@@ -380,6 +380,7 @@ void PhysicsWorld::Attach(ColliderRec* r) {
   }
   r->object->setCollisionFlags(flags);
   r->object->setWorldTransform(ColliderWorld(c, *r->shape));
+  r->toLocal = r->object->getWorldTransform().inverse();
   world_->addCollisionObject(r->object.get(), group, MaskFor(group));
   r->inWorld = true;
   if (!b && c->isTrigger) WakeZone(r);
@@ -635,6 +636,7 @@ void PhysicsWorld::SyncStatic(ColliderRec* r) {
   if (v == r->version || !r->object) return;
   r->version = v;
   r->object->setWorldTransform(ColliderWorld(c, *r->shape));
+  r->toLocal = r->object->getWorldTransform().inverse();
   world_->updateSingleAabb(r->object.get());
   if (c->isTrigger) WakeZone(r);
 }
@@ -1190,6 +1192,15 @@ struct RayWalk : btBroadphaseRayCallback {
     return true;
   }
 
+  // The inverse of `frame`: kept by static geometry for its own frame, made for anything else.
+  static btTransform ToLocal(const btCollisionObject* obj, const btTransform& frame) {
+    if (&frame == &obj->getWorldTransform() && obj->getUserIndex() == kObjCollider) {
+      const auto* rec = static_cast<const ColliderRec*>(obj->getUserPointer());
+      if (!rec->body) return rec->toLocal;
+    }
+    return frame.inverse();
+  }
+
   void Test(btCollisionObject* obj, const btCollisionShape* shape, const btTransform& frame, int child,
             btCollisionWorld::RayResultCallback& out) {
     switch (shape->getShapeType()) {
@@ -1229,7 +1240,7 @@ struct RayWalk : btBroadphaseRayCallback {
         if (!grid) break;
         // As Bullet's own mesh ray test: the segment in the mesh's unscaled frame, the hits'
         // normals turned by the object's rotation.
-        const btTransform toLocal = frame.inverse();
+        const btTransform toLocal = ToLocal(obj, frame);
         const btVector3 s = scaled->getLocalScaling();
         const btVector3 a = (toLocal * from.getOrigin()) / s, b = (toLocal * to.getOrigin()) / s;
         MeshHits hits(a, b, out, obj, frame.getBasis());
@@ -1240,7 +1251,7 @@ struct RayWalk : btBroadphaseRayCallback {
       case TERRAIN_SHAPE_PROXYTYPE:
         if (const auto* bounds = static_cast<const HeightBounds*>(shape->getUserPointer())) {
           // Only as far as the closest hit so far: a wheel's ray ends on the road above it.
-          const btTransform toLocal = frame.inverse();
+          const btTransform toLocal = ToLocal(obj, frame);
           const btVector3 end = from.getOrigin().lerp(to.getOrigin(), out.m_closestHitFraction);
           btScalar first, last;
           if (!bounds->Near(toLocal * from.getOrigin(), toLocal * end, shape->getLocalScaling(), &first, &last))

@@ -62,6 +62,7 @@ struct ColliderRec {
   // Own collision object: static geometry and every trigger.
   std::unique_ptr<btCollisionObject> object;
   btTransform localInBody;   // collider frame relative to the body's centre of mass
+  btTransform toLocal;       // static geometry: the inverse of its object's frame (for rays)
   Vec3 lastScale{1};
   uint64_t version = 0;      // transform version when last placed
   std::vector<uint32_t> signature;  // shape fields when built
