@@ -656,6 +656,7 @@ struct GlRenderer::Impl {
                      reinterpret_cast<void*>(g->ranges[d.submesh].first * sizeof(uint32_t)));
       ++stats.drawCalls;
       ++stats.shadowCasters;
+      HandOff(g->ranges[d.submesh].second / 3);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
@@ -935,6 +936,19 @@ struct GlRenderer::Impl {
     }
   }
 
+  // The software rasteriser shades a pass's pixels on its own threads only once the draws are
+  // handed over, and it works out the vertices on this one: handing over every few thousand
+  // triangles lets its threads shade the first draws while this thread works on the next ones,
+  // instead of the two taking turns. (The picture is the same: only when the work starts moves.)
+  static constexpr int64_t kHandOffTriangles = 8000;
+  int64_t sinceHandOff = 0;
+  void HandOff(int64_t triangles) {
+    sinceHandOff += triangles;
+    if (sinceHandOff < kHandOffTriangles || !gpu::Software()) return;
+    glFlush();
+    sinceHandOff = 0;
+  }
+
   void DrawList(const Pass& ps, const std::vector<DrawItem>& list) {
     const MaterialState* boundState = nullptr;
     Material* bound = nullptr;
@@ -984,6 +998,7 @@ struct GlRenderer::Impl {
                      reinterpret_cast<void*>(g->ranges[d.submesh].first * sizeof(uint32_t)));
       ++stats.drawCalls;
       stats.triangles += static_cast<int64_t>(g->ranges[d.submesh].second / 3);
+      HandOff(g->ranges[d.submesh].second / 3);
     }
     if (lastMirrored) glFrontFace(ps.cubeFace ? GL_CCW : GL_CW);
   }
