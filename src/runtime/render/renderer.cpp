@@ -84,6 +84,20 @@ struct Sphere {
   float r = 0;
 };
 
+// A world-space box around what a draw covers: much tighter than its sphere for flat things
+// (a terrain patch, a street's batch), so fewer of them pass a camera's test.
+struct Box {
+  Vec3 lo{0}, hi{0};
+};
+
+Box WorldBox(Vec3 mn, Vec3 mx, const Mat4& model) {
+  Vec3 c = Vec3(model * Vec4((mn + mx) * 0.5f, 1));
+  Vec3 h = (mx - mn) * 0.5f;
+  Vec3 e(0);
+  for (int col = 0; col < 3; ++col) e += glm::abs(Vec3(model[col])) * h[col];
+  return {c - e, c + e};
+}
+
 struct Frustum {
   Vec4 planes[6];
   explicit Frustum(const Mat4& vp) {
@@ -101,6 +115,15 @@ struct Frustum {
       if (glm::dot(Vec3(p), s.c) + p.w < -s.r) return false;
     return true;
   }
+  // The box's corner furthest along each plane's normal: if even that is outside, all of it is.
+  bool Visible(const Box& b) const {
+    for (auto& p : planes) {
+      Vec3 far(p.x >= 0 ? b.hi.x : b.lo.x, p.y >= 0 ? b.hi.y : b.lo.y, p.z >= 0 ? b.hi.z : b.lo.z);
+      if (glm::dot(Vec3(p), far) + p.w < 0) return false;
+    }
+    return true;
+  }
+  bool Visible(const Sphere& s, const Box& b) const { return Visible(s) && Visible(b); }
 };
 
 Sphere WorldBounds(Vec3 mn, Vec3 mx, const Mat4& model) {
@@ -121,6 +144,7 @@ struct DrawItem {
   Mat4 model;
   Sphere bounds;  // the whole mesh: lights, draw distance
   Sphere part;    // what this sub-mesh draws: view culling
+  Box partBox;    // the same, tighter
   int layer;
   bool receiveShadows;
   float distance;
@@ -622,7 +646,7 @@ struct GlRenderer::Impl {
     glPolygonOffset(2.0f, 4.0f);
     Frustum fr(vp);
     for (auto& d : casters) {
-      if (!fr.Visible(d.part)) continue;
+      if (!fr.Visible(d.part, d.partBox)) continue;
       const Mesh::Gpu* g = d.mesh->Upload();
       if (!g || d.submesh >= g->ranges.size() || g->ranges[d.submesh].second == 0) continue;
       glUniformMatrix4fv(depth["uModel"], 1, GL_FALSE, &d.model[0][0]);
@@ -632,6 +656,7 @@ struct GlRenderer::Impl {
                      reinterpret_cast<void*>(g->ranges[d.submesh].first * sizeof(uint32_t)));
       ++stats.drawCalls;
       ++stats.shadowCasters;
+      HandOff(g->ranges[d.submesh].second / 3);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
@@ -730,16 +755,16 @@ struct GlRenderer::Impl {
     // out (a large mesh split into sub-meshes, like the terrain's patches, then costs only the
     // patches in view).
     auto consider = [&](Mesh* mesh, size_t sub, Material* mat, const Mat4& model, const Sphere& b,
-                        const Sphere& part, int layer, bool cast, bool receive) {
+                        const Sphere& part, const Box& box, int layer, bool cast, bool receive) {
       if (!mat || mat->kind() == ShaderKind::Sky) return false;
       float d = glm::length(b.c - camPos);
       // Opaque parts go front to back by their own place; blended ones keep the mesh's.
-      DrawItem it{mesh, sub, mat, model, b, part, layer, receive,
+      DrawItem it{mesh, sub, mat, model, b, part, box, layer, receive,
                   mat->blended() ? d : glm::length(part.c - camPos)};
       if (shadows && cast && d - b.r < shadowDist * 2) casters.push_back(it);
       if (!(cam->cullingMask & (1 << layer))) return false;
       if (d - b.r > drawDist || !frustum.Visible(b)) return false;
-      if (frustum.Visible(part)) (mat->blended() ? blended : opaque).push_back(it);
+      if (frustum.Visible(part, box)) (mat->blended() ? blended : opaque).push_back(it);
       return true;
     };
     for (auto& dyn : dynamics) {
@@ -753,12 +778,10 @@ struct GlRenderer::Impl {
       const size_t parts = dyn.mesh->submeshCount();
       for (size_t s = 0; s < parts; ++s) {
         Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
-        Sphere part = dyn.bounds;
-        if (parts > 1) {
-          auto [mn, mx] = dyn.mesh->submeshBounds(s);
-          part = WorldBounds(mn, mx, dyn.model);
-        }
-        any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, part, dyn.layer,
+        auto [mn, mx] = parts > 1 ? dyn.mesh->submeshBounds(s)
+                                  : std::pair{dyn.mesh->boundsMin(), dyn.mesh->boundsMax()};
+        Sphere part = parts > 1 ? WorldBounds(mn, mx, dyn.model) : dyn.bounds;
+        any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, part, WorldBox(mn, mx, dyn.model), dyn.layer,
                         dyn.r->castShadows, dyn.r->receiveShadows);
       }
       dyn.r->SetVisible(any);
@@ -767,7 +790,7 @@ struct GlRenderer::Impl {
       static const Mat4 identity(1);
       for (auto& b : batches->batches())
         consider(b.mesh.get(), 0, b.material.get(), identity, {b.center, b.radius},
-                 {b.center, b.radius}, b.layer, b.castShadows, b.receiveShadows);
+                 {b.center, b.radius}, {b.lo, b.hi}, b.layer, b.castShadows, b.receiveShadows);
     }
     // The shadow map is drawn only for a camera that draws a lit surface taking it.
     auto receives = [](const DrawItem& d) {
@@ -913,6 +936,19 @@ struct GlRenderer::Impl {
     }
   }
 
+  // The software rasteriser shades a pass's pixels on its own threads only once the draws are
+  // handed over, and it works out the vertices on this one: handing over every few thousand
+  // triangles lets its threads shade the first draws while this thread works on the next ones,
+  // instead of the two taking turns. (The picture is the same: only when the work starts moves.)
+  static constexpr int64_t kHandOffTriangles = 8000;
+  int64_t sinceHandOff = 0;
+  void HandOff(int64_t triangles) {
+    sinceHandOff += triangles;
+    if (sinceHandOff < kHandOffTriangles || !gpu::Software()) return;
+    glFlush();
+    sinceHandOff = 0;
+  }
+
   void DrawList(const Pass& ps, const std::vector<DrawItem>& list) {
     const MaterialState* boundState = nullptr;
     Material* bound = nullptr;
@@ -962,6 +998,7 @@ struct GlRenderer::Impl {
                      reinterpret_cast<void*>(g->ranges[d.submesh].first * sizeof(uint32_t)));
       ++stats.drawCalls;
       stats.triangles += static_cast<int64_t>(g->ranges[d.submesh].second / 3);
+      HandOff(g->ranges[d.submesh].second / 3);
     }
     if (lastMirrored) glFrontFace(ps.cubeFace ? GL_CCW : GL_CW);
   }

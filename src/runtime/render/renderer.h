@@ -22,6 +22,7 @@ struct StaticBatch {
   bool castShadows = true, receiveShadows = true;
   Vec3 center{0};
   float radius = 0;
+  Vec3 lo{0}, hi{0};  // the box of the merged meshes (world space)
 };
 
 struct StaticBatchSource {

@@ -111,6 +111,8 @@ void StaticBatches::Rebuild() {
     b.receiveShadows = std::get<3>(key);
     b.center = (g.lo + g.hi) * 0.5f;
     b.radius = glm::length(g.hi - g.lo) * 0.5f;
+    b.lo = g.lo;
+    b.hi = g.hi;
     b.mesh = std::make_shared<Mesh>(std::move(g.data), "Combined Mesh");
     // Only the renderer reads a merged mesh, and a rebuild merges the sources afresh.
     b.mesh->ReleaseDataAfterUpload();

@@ -129,13 +129,34 @@ void Terrain::Rebuild() {
   d.ComputeNormals();
   // Then drawn as square patches of cells, one sub-mesh each (all with the one material), so
   // that a camera draws only the patches in its view.
+  // Each patch gets its own copy of its vertices, side by side in the buffer: a patch's indices
+  // then span only its own vertices, so the software rasteriser shades each of them once per
+  // draw instead of walking rows as wide as the whole terrain. The normals are the whole grid's,
+  // so the copies at the seams match.
   constexpr uint32_t kPatchCells = 32;
   if (rows - 1 > kPatchCells || cols - 1 > kPatchCells) {
-    d.submeshes.clear();
-    for (uint32_t r = 0; r + 1 < rows; r += kPatchCells)
-      for (uint32_t c = 0; c + 1 < cols; c += kPatchCells)
-        cells(r, std::min(r + kPatchCells, rows - 1), c, std::min(c + kPatchCells, cols - 1),
-              d.submeshes.emplace_back());
+    MeshData p;
+    for (uint32_t r0 = 0; r0 + 1 < rows; r0 += kPatchCells)
+      for (uint32_t c0 = 0; c0 + 1 < cols; c0 += kPatchCells) {
+        const uint32_t r1 = std::min(r0 + kPatchCells, rows - 1),
+                       c1 = std::min(c0 + kPatchCells, cols - 1), w = c1 - c0 + 1;
+        const uint32_t base = static_cast<uint32_t>(p.positions.size());
+        for (uint32_t r = r0; r <= r1; ++r)
+          for (uint32_t c = c0; c <= c1; ++c) {
+            const uint32_t i = r * cols + c;
+            p.positions.push_back(d.positions[i]);
+            p.normals.push_back(d.normals[i]);
+            p.uvs.push_back(d.uvs[i]);
+            p.colors.push_back(d.colors[i]);
+          }
+        auto& idx = p.submeshes.emplace_back();
+        for (uint32_t r = 0; r < r1 - r0; ++r)
+          for (uint32_t c = 0; c + 1 < w; ++c) {
+            uint32_t a = base + r * w + c, b = a + 1, e = a + w, f = e + 1;
+            idx.insert(idx.end(), {a, e, b, b, e, f});
+          }
+      }
+    d = std::move(p);
   }
   mesh_ = std::make_shared<Mesh>(std::move(d), name() + " terrain");
   // Heights are read from the grid (SampleHeight, the collider), never from the mesh.

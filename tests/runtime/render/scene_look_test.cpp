@@ -5,6 +5,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <map>
+#include <array>
 #include <bit>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +345,8 @@ TEST_F(TerrainFiles, LayersWeightsAndHeightsComeFromTheFilesAndReadBackPerPoint)
 
 // A large grid is drawn in patches, so a camera skips those out of view: together they hold
 // every cell's two triangles once, and each patch's bounds keep to its own corner of the ground.
+// A patch draws from its own copies of its points (its indices reach no further), and a point on
+// a seam has the same height and normal in every patch that holds it.
 TEST(Terrain, LargeGridsAreDrawnInPatchesThatCoverEveryCellOnce) {
   Engine::ResetForTests();
   InstallRender(true);
@@ -364,22 +370,31 @@ TEST(Terrain, LargeGridsAreDrawnInPatchesThatCoverEveryCellOnce) {
     ASSERT_EQ(d.submeshes.size(), c.patches);
     // Each cell (by its lowest column and row) exactly twice: its two triangles.
     std::vector<int> seen((c.columns - 1) * (c.rows - 1));
+    std::map<std::pair<uint32_t, uint32_t>, std::pair<float, Vec3>> point;  // by column, row
     for (size_t s = 0; s < d.submeshes.size(); ++s) {
       auto [mn, mx] = t->mesh()->submeshBounds(s);
       EXPECT_LE(mx.x - mn.x, 32.0f);
       EXPECT_LE(mx.z - mn.z, 32.0f);
       const auto& idx = d.submeshes[s];
       ASSERT_EQ(idx.size() % 6, 0u);
+      auto [lo, hi] = std::minmax_element(idx.begin(), idx.end());
+      EXPECT_LE(*hi - *lo + 1, 33u * 33u);
       for (size_t i = 0; i < idx.size(); i += 3) {
-        uint32_t col = std::min({idx[i] % c.columns, idx[i + 1] % c.columns, idx[i + 2] % c.columns});
-        uint32_t row = std::min({idx[i] / c.columns, idx[i + 1] / c.columns, idx[i + 2] / c.columns});
-        ASSERT_LT(col + 1, c.columns);
-        ASSERT_LT(row + 1, c.rows);
-        ++seen[row * (c.columns - 1) + col];
+        uint32_t col = c.columns, row = c.rows;
         for (int k = 0; k < 3; ++k) {
           const Vec3& p = d.positions[idx[i + k]];
           EXPECT_TRUE(p.x >= mn.x && p.x <= mx.x && p.z >= mn.z && p.z <= mx.z);
+          auto at = std::pair{static_cast<uint32_t>(std::lround(p.x)), static_cast<uint32_t>(std::lround(p.z))};
+          EXPECT_EQ(p.y, g.At(at.first, at.second));
+          auto [it, fresh] = point.emplace(at, std::pair{p.y, d.normals[idx[i + k]]});
+          EXPECT_TRUE(fresh || (it->second.first == p.y && it->second.second == d.normals[idx[i + k]]))
+              << "point " << at.first << "," << at.second << " differs between patches";
+          col = std::min(col, at.first);
+          row = std::min(row, at.second);
         }
+        ASSERT_LT(col + 1, c.columns);
+        ASSERT_LT(row + 1, c.rows);
+        ++seen[row * (c.columns - 1) + col];
       }
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), static_cast<long>(seen.size()));

@@ -507,7 +507,8 @@ TEST(WindowRender, MeshesAndPicturesFreedAfterUploadStillAnswerAndDraw) {
   ASSERT_NE(terrain, nullptr);
   ASSERT_NE(terrain->mesh(), nullptr);
   EXPECT_TRUE(terrain->mesh()->dataReleased());
-  EXPECT_EQ(terrain->mesh()->vertexCount(), 40u * 40u);
+  // Each of the 2 x 2 patches keeps its own copy of its points (33 or 8 a side).
+  EXPECT_EQ(terrain->mesh()->vertexCount(), 41u * 41u);
   EXPECT_EQ(terrain->mesh()->submeshCount(), 4u);
   Shot shot(png);
   ASSERT_TRUE(shot.ok()) << "no screenshot at " << png;
@@ -556,5 +557,32 @@ TEST(WindowRender, TestCanvasInLandscapeAndPortraitShrinksCyrillicIntoNarrowButt
   }
 }
 
+// Long flat things beside the view: their spheres reach into it, their boxes do not, so neither
+// a moving one nor a static batch is drawn; the one in front still is.
+TEST(WindowRender, FlatThingsBesideTheViewAreNotDrawn) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
+                     "render_flat_beside.png").string();
+  static bool withFront = false;
+  auto build = [] {
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->transform().SetPosition(Vec3(0, 2, 0));
+    auto* c = cam->AddComponent<Camera>();
+    c->clearFlags = CameraClear::SolidColor;
+    c->fieldOfView = 60;
+    auto m = std::make_shared<Material>("unlit", "Flat");
+    // 1 m wide, 1200 m long, 300 m to the left and right, reaching 200 m ahead.
+    testscene::Shape("Moving", "box", Vec3(-300, 0, -400), Vec3(1, 0.2f, 1200), m, false);
+    testscene::Shape("Static", "box", Vec3(300, 0, -400), Vec3(1, 0.2f, 1200), m, true);
+    if (withFront) testscene::Shape("Front", "box", Vec3(0, 2, 20), Vec3(1, 1, 1), m, false);
+  };
+  for (bool front : {false, true}) {
+    withFront = front;
+    ASSERT_EQ(testscene::WindowShot(build, 320, 180, 2, png), 0);
+    EXPECT_EQ(LastRenderStats().triangles, front ? 12 : 0) << (front ? "with" : "without") << " the box in front";
+  }
+}
+
 }  // namespace
 }  // namespace rh
+
