@@ -13,18 +13,23 @@ namespace rh::game {
 
 namespace {
 
-traffic_rules::waypoint_state State(const Ref<pointNext>& p) {
+// Each reference is looked up once (a lookup checks that its object still lives).
+traffic_rules::waypoint_state State(const Ref<pointNext>& ref) {
+  const pointNext* p = ref.get();
   if (!p) return {};
   return {p->zanyat > 0, p->stop};
 }
 
 bool AnyBusy(const std::vector<Ref<pointNext>>& list) {
-  for (const auto& p : list)
-    if (p && p->zanyat > 0) return true;
+  for (const auto& ref : list)
+    if (const pointNext* p = ref.get(); p && p->zanyat > 0) return true;
   return false;
 }
 
-bool Straight(const Ref<bot_playertrigger>& t) { return t && t->P; }
+bool Straight(const Ref<bot_playertrigger>& ref) {
+  const bot_playertrigger* t = ref.get();
+  return t && t->P;
+}
 
 pointNext* Own(Component& c) { return c.gameObject()->GetComponent<pointNext>(); }
 
@@ -60,7 +65,7 @@ void HoldingRule<Rule>::Start() {
 }
 template <class Rule>
 void HoldingRule<Rule>::Update() {
-  if (me) me->stop = static_cast<const Rule*>(this)->check();
+  if (pointNext* p = me.get()) p->stop = static_cast<const Rule*>(this)->check();
 }
 template class HoldingRule<bot_ifzanyat>;
 template class HoldingRule<bot_turnleft>;
@@ -98,8 +103,8 @@ bool bot_turnright1x1::check() const {
 
 bool bot_turn_ustup_1x1::check() const {
   if (AnyBusy(ifzanyatstop)) return true;
-  for (const auto* t : {&left_player_trigger, &right_player_trigger})
-    if (*t && ((*t)->P || (*t)->L)) return true;
+  for (const auto* ref : {&left_player_trigger, &right_player_trigger})
+    if (const bot_playertrigger* t = ref->get(); t && (t->P || t->L)) return true;
   return false;
 }
 

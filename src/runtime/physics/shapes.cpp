@@ -251,15 +251,23 @@ std::shared_ptr<ShapeHolder> BuildShape(const Collider& c, const Vec3& scale) {
 }
 
 void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>* out) {
-  out->clear();
-  auto f = [out](float v) { out->push_back(std::bit_cast<uint32_t>(v)); };
-  auto v3 = [&f](const Vec3& v) { f(v.x), f(v.y), f(v.z); };
-  out->push_back(static_cast<uint32_t>(c.kind()));
-  out->push_back(c.isTrigger ? 1u : 0u);
+  // Written into a buffer first: zones and body parts are compared every step.
+  uint32_t buf[16];
+  size_t n = 0;
+  auto u = [&](uint32_t v) { buf[n++] = v; };
+  auto f = [&](float v) { u(std::bit_cast<uint32_t>(v)); };
+  auto v3 = [&](const Vec3& v) { f(v.x), f(v.y), f(v.z); };
+  auto text = [&](const std::string& s) {
+    const size_t h = std::hash<std::string>{}(s);
+    u(static_cast<uint32_t>(h)), u(static_cast<uint32_t>(h >> 32));
+  };
+  const ColliderKind kind = c.kind();
+  u(static_cast<uint32_t>(kind));
+  u(c.isTrigger ? 1u : 0u);
   f(c.friction);
   f(c.bounciness);
   v3(scale);
-  switch (c.kind()) {
+  switch (kind) {
     case ColliderKind::Box: {
       const auto& b = static_cast<const BoxCollider&>(c);
       v3(b.center), v3(b.size);
@@ -272,25 +280,24 @@ void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>*
     }
     case ColliderKind::Capsule: {
       const auto& s = static_cast<const CapsuleCollider&>(c);
-      v3(s.center), f(s.radius), f(s.height), out->push_back(static_cast<uint32_t>(s.direction));
+      v3(s.center), f(s.radius), f(s.height), u(static_cast<uint32_t>(s.direction));
       break;
     }
     case ColliderKind::Mesh: {
       const auto& m = static_cast<const MeshCollider&>(c);
-      size_t h = std::hash<std::string>{}(m.mesh);
-      out->push_back(static_cast<uint32_t>(h)), out->push_back(static_cast<uint32_t>(h >> 32));
-      out->push_back(m.convex ? 1u : 0u);
+      text(m.mesh);
+      u(m.convex ? 1u : 0u);
       break;
     }
     case ColliderKind::Terrain: {
       const auto& t = static_cast<const TerrainCollider&>(c);
-      size_t h = std::hash<std::string>{}(t.heights);
-      out->push_back(static_cast<uint32_t>(h)), out->push_back(static_cast<uint32_t>(h >> 32));
+      text(t.heights);
       v3(t.size);
       break;
     }
     case ColliderKind::Wheel: break;
   }
+  out->assign(buf, buf + n);
 }
 
 void TrimShapeCache() {
