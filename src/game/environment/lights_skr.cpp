@@ -50,7 +50,14 @@ float lightsSkr::distance() const {
 }
 
 void lightsSkr::UpdateBrightness(const Vec3& cameraAt) {
-  if (LensFlare* f = SKRlensflare.get()) f->brightness = size / glm::length(transform().position() - cameraAt);
+  LensFlare* f = SKRlensflare.get();
+  if (!f) return;
+  const uint64_t v = transform().version();
+  if (f == seenFlare_ && v == seenVersion_ && cameraAt == seenAt_ && size == seenSize_ &&
+      f->brightness == seenBrightness_)
+    return;  // the same numbers give the same brightness
+  f->brightness = size / glm::length(transform().position() - cameraAt);
+  seenFlare_ = f, seenVersion_ = v, seenAt_ = cameraAt, seenSize_ = size, seenBrightness_ = f->brightness;
 }
 
 void lightsSkr::OnEnable() {

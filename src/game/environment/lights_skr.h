@@ -24,6 +24,13 @@ class lightsSkr : public Behaviour<lightsSkr> {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+
+ private:
+  // What the last brightness was worked out from: the frame's other cameras find it unchanged.
+  uint64_t seenVersion_ = 0;
+  Vec3 seenAt_{0};
+  float seenSize_ = 0, seenBrightness_ = 0;
+  const LensFlare* seenFlare_ = nullptr;
 };
 
 }  // namespace rh::game
