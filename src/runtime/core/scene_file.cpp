@@ -217,25 +217,11 @@ class FileBuilder : public FieldContext {
   // Transform::Find, with the children of a crowded object (a town's root holds thousands)
   // looked up by name: references are resolved once every object of the file exists.
   Transform* Find(Transform& from, const std::string& path) {
-    Transform* cur = &from;
-    size_t start = 0;
-    while (cur && start <= path.size()) {
-      const size_t slash = path.find('/', start);
-      const std::string_view part =
-          std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-      cur = Child(*cur, part);
-      if (slash == std::string::npos) break;
-      start = slash + 1;
-    }
-    return cur;
+    return Transform::FollowPath(from, path, [this](Transform& t, std::string_view name) { return Child(t, name); });
   }
   Transform* Child(Transform& parent, std::string_view name) {
     const size_t n = parent.childCount();
-    if (n < 32) {
-      for (size_t i = 0; i < n; ++i)
-        if (parent.GetChild(i)->gameObject()->name() == name) return parent.GetChild(i);
-      return nullptr;
-    }
+    if (n < 32) return parent.FindChild(name);
     ChildNames& index = children_[&parent];
     if (index.count != n) {  // first use, or children came or went since
       index.count = n;

@@ -138,23 +138,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
 }
 
+Transform* Transform::FindChild(std::string_view name) const {
+  for (Transform* c : children_)
+    if (c->object_->name() == name) return c;
+  return nullptr;
+}
+
 Transform* Transform::Find(const std::string& path) const {
-  const Transform* cur = this;
-  size_t start = 0;
-  while (cur && start <= path.size()) {
-    size_t slash = path.find('/', start);
-    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    const Transform* next = nullptr;
-    for (Transform* c : cur->children_)
-      if (c->object_->name() == part) {
-        next = c;
-        break;
-      }
-    cur = next;
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return const_cast<Transform*>(cur);
+  return FollowPath(const_cast<Transform&>(*this), path,
+                    [](const Transform& t, std::string_view name) { return t.FindChild(name); });
 }
 
 Transform* Transform::FindDeep(const std::string& name) const {

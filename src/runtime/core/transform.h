@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, relative to its parent, with world-space
 // conversions. Part of every GameObject.
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/math.h"
@@ -61,6 +62,22 @@ class Transform : public Object {
   Transform* GetChild(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
   // Direct child by name, or a path "a/b/c" below this transform.
   Transform* Find(const std::string& path) const;
+  // The same walk with the step from a parent to its child of a name given (a lookup that keeps
+  // crowded objects' children by name, say): child(parent, name) returns the child or null.
+  template <class Child>
+  static Transform* FollowPath(Transform& from, std::string_view path, Child child) {
+    Transform* cur = &from;
+    size_t start = 0;
+    while (cur && start <= path.size()) {
+      const size_t slash = path.find('/', start);
+      cur = child(*cur, path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+      if (slash == std::string_view::npos) break;
+      start = slash + 1;
+    }
+    return cur;
+  }
+  // The first direct child of that name.
+  Transform* FindChild(std::string_view name) const;
   // Depth-first search of the whole subtree by name (not this transform itself).
   Transform* FindDeep(const std::string& name) const;
   Transform* root() const;

@@ -72,7 +72,7 @@ bool HeightBounds::Near(const btVector3& a, const btVector3& b, const btVector3&
     const btScalar top = (highest_[static_cast<size_t>(bzA) * static_cast<size_t>(blocksX_) + static_cast<size_t>(bxA)] - middle_) * scaling.y();
     return std::min(ay, ay + dy) <= top + room;  // all of it, or none
   }
-  // The part of the segment over the field (a hair wider); off the field there is nothing to meet.
+  // The stretch of the segment over the field (a hair wider); off the field there is nothing to meet.
   const btScalar slack = 0.01f * k;
   const btScalar hiX = 2 * cx * k + slack, hiZ = 2 * cz * k + slack;
   btScalar t0 = 0, t1 = 1;

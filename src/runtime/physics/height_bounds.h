@@ -18,8 +18,8 @@ class HeightBounds {
   // Whether the segment from `a` to `b`, in the shape's own frame (scaled by `scaling`), passes
   // above the field (or off it) everywhere. False when it may meet it.
   bool Above(const btVector3& a, const btVector3& b, const btVector3& scaling) const;
-  // The opposite, with the part of the segment (from `first` to `last`, as fractions of it) over
-  // the blocks it may meet the field in: a test for any hit needs only that part.
+  // The opposite, with the stretch of the segment (from `first` to `last`, as fractions of it)
+  // over the blocks it may meet the field in: a test for any hit needs only that stretch.
   bool Near(const btVector3& a, const btVector3& b, const btVector3& scaling, btScalar* first,
             btScalar* last) const;
   // Whether the box from `lo` to `hi` (the shape's frame) lies above every sample of the cells

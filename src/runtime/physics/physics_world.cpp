@@ -1257,7 +1257,7 @@ struct RayWalk : btBroadphaseRayCallback {
           if (!bounds->Near(toLocal * from.getOrigin(), toLocal * end, shape->getLocalScaling(), &first, &last))
             return;
           if (child < 0 && &out == &cb && cb.anyHit && (first > 0 || last < 1)) {
-            // Whether anything is there: only the part of the ray over the blocks it may meet
+            // Whether anything is there: only the stretch of the ray over the blocks it may meet
             // the field in (a lamp's glare test crosses the town above the ground, then a hill).
             const btScalar pad = 0.5f / std::max((end - from.getOrigin()).length(), btScalar(1e-3));
             btTransform a = from, b = from;
@@ -1353,7 +1353,7 @@ bool PhysicsWorld::AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance
   cb.anyHit = true;
   RayWalk walk(cb, {glm::dvec3(r.origin), glm::dvec3(r.d), static_cast<double>(r.maxDistance)},
                r.from, r.to);
-  // Static geometry only: its own collision object, in the world (a body's parts move).
+  // Static geometry only: its own collision object, in the world (a body's colliders move).
   auto ownObject = [](Collider* c) -> btCollisionObject* {
     ColliderRec* rec = c ? c->rec_ : nullptr;
     return rec && rec->inWorld && !rec->body && rec->object ? rec->object.get() : nullptr;

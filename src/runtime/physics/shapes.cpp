@@ -28,37 +28,31 @@ namespace {
 
 // Bullet's mesh shape without its tree: ray casts (see RayWalk) and contacts find their triangles
 // on the grid, which is cheaper to build and to search.
+// The grid is the shape's user pointer, where the ray walk finds it too.
 class GridMeshShape : public btBvhTriangleMeshShape {
  public:
-  GridMeshShape(btStridingMeshInterface* mesh, const TriangleGrid* grid)
-      : btBvhTriangleMeshShape(mesh, true, false), grid_(grid) {
+  GridMeshShape(btStridingMeshInterface* mesh, const TriangleGrid* grid) : btBvhTriangleMeshShape(mesh, true, false) {
     setUserPointer(const_cast<TriangleGrid*>(grid));
   }
   void processAllTriangles(btTriangleCallback* found, const btVector3& lo, const btVector3& hi) const override {
-    grid_->ForEachNear(lo, hi, *found);
+    static_cast<const TriangleGrid*>(getUserPointer())->ForEachNear(lo, hi, *found);
   }
-
- private:
-  const TriangleGrid* grid_;
 };
 
 // Bullet's height field, which skips its search for a box that lies above all of it there (a
 // car's body over the road is tested against the ground under it every step).
 class FieldShape : public btHeightfieldTerrainShape {
  public:
+  // The bounds are the shape's user pointer, where the ray walk finds them too.
   FieldShape(const HeightGrid& g, float minH, float maxH, const HeightBounds* bounds)
       : btHeightfieldTerrainShape(static_cast<int>(g.columns), static_cast<int>(g.rows), g.heights.data(), 1.0f,
-                                  minH, maxH, 1, PHY_FLOAT, false),
-        bounds_(bounds) {
+                                  minH, maxH, 1, PHY_FLOAT, false) {
     setUserPointer(const_cast<HeightBounds*>(bounds));
   }
   void processAllTriangles(btTriangleCallback* found, const btVector3& lo, const btVector3& hi) const override {
-    if (bounds_->BoxAbove(lo, hi, getLocalScaling())) return;
+    if (static_cast<const HeightBounds*>(getUserPointer())->BoxAbove(lo, hi, getLocalScaling())) return;
     btHeightfieldTerrainShape::processAllTriangles(found, lo, hi);
   }
-
- private:
-  const HeightBounds* bounds_;
 };
 
 // A mesh file as Bullet wants it: the triangles (on their grid) and the hull points.
@@ -251,7 +245,7 @@ std::shared_ptr<ShapeHolder> BuildShape(const Collider& c, const Vec3& scale) {
 }
 
 void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>* out) {
-  // Written into a buffer first: zones and body parts are compared every step.
+  // Written into a buffer first: zones and a body's colliders are compared every step.
   uint32_t buf[16];
   size_t n = 0;
   auto u = [&](uint32_t v) { buf[n++] = v; };

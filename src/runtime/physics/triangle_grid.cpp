@@ -121,7 +121,7 @@ void TriangleGrid::ForEachNear(const btVector3& lo, const btVector3& hi, btTrian
 void TriangleGrid::Cast(btTriangleRaycastCallback& hits, const btVector3& from, const btVector3& to) const {
   if (triangles_ == 0) return;
   const btVector3 d = to - from;
-  // The part of the segment over the grid.
+  // The stretch of the segment over the grid.
   btScalar t0 = 0, t1 = 1;
   for (int k = 0; k < 2; ++k) {
     const int a = axis_[k];

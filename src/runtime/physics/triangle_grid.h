@@ -19,11 +19,11 @@ class TriangleGrid {
   TriangleGrid(const btVector3* points, const int* indices, int triangles);
 
   // Offers `hits` (set up with the segment from `from` to `to`, in the mesh's own frame) every
-  // triangle the segment may cross, as part 0 and the triangle's number.
+  // triangle the segment may cross, as sub-mesh 0 and the triangle's number.
   void Cast(btTriangleRaycastCallback& hits, const btVector3& from, const btVector3& to) const;
 
   // Offers `found` every triangle whose bounds may meet the box from `lo` to `hi` (the mesh's own
-  // frame), each once, as part 0 and the triangle's number: the contacts' search.
+  // frame), each once, as sub-mesh 0 and the triangle's number: the contacts' search.
   void ForEachNear(const btVector3& lo, const btVector3& hi, btTriangleCallback& found) const;
 
   int cellCount() const { return cells_[0] * cells_[1]; }

@@ -81,12 +81,12 @@ TEST_F(HeightBoundsTest, SegmentsSaidToPassAboveNeverMeetTheField) {
     hits += hit.hit;
     btScalar first, last;
     if (bounds->Near(a, b, scaling, &first, &last)) {
-      // Any hit lies in the part over the blocks it may meet the field in (with half a metre more).
+      // Any hit lies in the stretch over the blocks it may meet the field in (half a metre more).
       const btScalar pad = 0.5f / (b - a).length();
       const btVector3 s0 = a.lerp(b, std::max<btScalar>(first - pad, 0)), s1 = a.lerp(b, std::min<btScalar>(last + pad, 1));
-      AnyHit part(s0, s1);
-      field->performRaycast(&part, s0, s1);
-      EXPECT_EQ(part.hit, hit.hit) << n;
+      AnyHit stretch(s0, s1);
+      field->performRaycast(&stretch, s0, s1);
+      EXPECT_EQ(stretch.hit, hit.hit) << n;
       cut += first > 0 || last < 1;
       EXPECT_FALSE(bounds->Above(a, b, scaling));
       continue;
@@ -97,7 +97,7 @@ TEST_F(HeightBoundsTest, SegmentsSaidToPassAboveNeverMeetTheField) {
   }
   EXPECT_GT(hits, kCases / 10);
   EXPECT_GT(skipped, kCases / 10) << "segments above the ground are skipped";
-  EXPECT_GT(cut, kCases / 20) << "long segments are cut to the part near the ground";
+  EXPECT_GT(cut, kCases / 20) << "long segments are cut to the stretch near the ground";
   EXPECT_TRUE(bounds->Above({-80, 0, 0}, {-80, -9, 0}, scaling)) << "off the field";
   EXPECT_TRUE(bounds->Above({-90, 0, -100}, {-80, 20, 100}, scaling)) << "off the field";
   EXPECT_TRUE(bounds->Above({-70, 20, -80}, {70, 20, 80}, scaling)) << "high over all of it";
