@@ -46,6 +46,7 @@ struct CallList {
   std::vector<Component*> items;
   uint64_t sortedOrder = ~uint64_t(0);
   bool passing = false;  // a pass runs: leaving components become holes, not erasures
+  bool dirty = true;     // may hold holes, templates or components that no longer want the call
 };
 CallList* CallLists() {
   static auto* lists = new CallList[kCallLists];  // never destroyed: see ComponentLists
@@ -68,6 +69,8 @@ void SortCallList(CallList& l) {
 // Drops holes, templates (never in the frame) and, for callback lists, components that no
 // longer want the callback.
 void CompactCallList(CallList& l, int index) {
+  if (!l.dirty) return;
+  l.dirty = false;
   uint8_t bit = static_cast<uint8_t>(1u << index);
   std::erase_if(l.items, [&](Component* c) {
     if (!c) return true;
@@ -98,7 +101,13 @@ void RunCallList(int index, bool any, F call) {
     if (created == 0 || created >= limit || !go->live()) continue;
     if (!any && (!c->wants(bit) || !c->started() || !c->enabled() || c->removeMarked())) continue;
     call(c);
-    if (scene.releases() != releases) break;
+    if (scene.releases() != releases) {
+      l.dirty = true;
+      break;
+    }
+    // A component that went in its call left a hole; one whose default body ran (or whose
+    // routines ended) no longer needs the list.
+    if (l.items[k] != c || (index == kRoutineList ? c->RoutineCount() == 0 : !c->wants(bit))) l.dirty = true;
   }
   l.passing = false;
   CompactCallList(l, index);
@@ -140,7 +149,13 @@ void Engine::ComponentAttached(Component* c) {
     if (!c->wants(bit) || (c->callLists() & bit)) continue;
     lists[i].items.push_back(c);
     c->SetCallLists(c->callLists() | bit);
+    if (c->gameObject()->isTemplate()) lists[i].dirty = true;
   }
+}
+
+void Engine::TemplatesMade() {
+  CallList* lists = CallLists();
+  for (int i = 0; i < kCallLists; ++i) lists[i].dirty = true;
 }
 
 void Engine::RoutineStarted(Component* c) {
@@ -162,6 +177,7 @@ void Engine::ComponentGone(Component* c) {
     if (it == l.items.rend()) continue;
     if (l.passing) {
       *it = nullptr;
+      l.dirty = true;
     } else {
       l.items.erase(std::next(it).base());
     }

@@ -60,6 +60,8 @@ class Engine {
   static void ComponentAttached(Component* c);
   static void RoutineStarted(Component* c);
   static void ComponentGone(Component* c);
+  // Objects became templates: their components leave the callback lists.
+  static void TemplatesMade();
 
   // Ends the application after this frame; the loops check it.
   static void Quit();

@@ -200,6 +200,7 @@ size_t GameObject::IndexOf(const Component* c) const {
 }
 
 void GameObject::SetTemplateFlag(bool on) {
+  if (on && !template_) Engine::TemplatesMade();
   template_ = on;
   for (Transform* c : transform_.children()) c->gameObject()->SetTemplateFlag(on);
 }

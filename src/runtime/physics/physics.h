@@ -55,7 +55,7 @@ class Physics {
                           uint32_t layerMask = Layers::kDefaultRaycastLayers);
   // Whether Raycast would hit anything, found faster: the first hit met ends the search. For a
   // test repeated along nearly the same line (a lamp seen from the camera), `last` keeps the
-  // static collider that blocked the line last time, tried first.
+  // collider that blocked the line last time; it (a body's: the whole body) is tried first.
   struct Blocker {
     Collider* collider = nullptr;
     std::weak_ptr<void> life;

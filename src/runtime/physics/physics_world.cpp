@@ -1353,10 +1353,14 @@ bool PhysicsWorld::AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance
   cb.anyHit = true;
   RayWalk walk(cb, {glm::dvec3(r.origin), glm::dvec3(r.d), static_cast<double>(r.maxDistance)},
                r.from, r.to);
-  // Static geometry only: its own collision object, in the world (a body's colliders move).
+  // The collision object a collider is tested in: its own (static geometry) or its body's (a
+  // parked car between the camera and a lamp), while in the world.
   auto ownObject = [](Collider* c) -> btCollisionObject* {
     ColliderRec* rec = c ? c->rec_ : nullptr;
-    return rec && rec->inWorld && !rec->body && rec->object ? rec->object.get() : nullptr;
+    if (!rec) return nullptr;
+    if (rec->object) return rec->inWorld ? rec->object.get() : nullptr;
+    const BodyRec* b = rec->body;
+    return b && b->inWorld && b->body ? b->body.get() : nullptr;
   };
   if (last && !last->life.expired()) {
     if (btCollisionObject* o = ownObject(last->collider)) {

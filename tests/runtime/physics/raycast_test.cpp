@@ -197,9 +197,9 @@ TEST_F(Raycasts, LongRaysThroughACrowdFindTheNearestBox) {
   EXPECT_GT(ground, 10);
 }
 
-// A repeated blocked test remembers the static collider in the way and answers as without it,
-// whatever happens to that collider in between.
-TEST_F(Raycasts, BlockedRemembersTheStaticColliderInTheWay) {
+// A repeated blocked test remembers the collider in the way (a body's too) and answers as
+// without it, whatever happens to that collider in between.
+TEST_F(Raycasts, BlockedRemembersTheColliderInTheWay) {
   GameObject* wall = Box("Wall", {0, 1, 5}, {4, 2, 0.5f}, 0);
   GameObject* cart = Box("Cart", {0, 1, -5}, {4, 2, 0.5f}, 0);
   cart->AddComponent<Rigidbody>()->isKinematic = true;
@@ -220,7 +220,18 @@ TEST_F(Raycasts, BlockedRemembersTheStaticColliderInTheWay) {
       {"the wall again", [] {}, ahead, Layers::kDefaultRaycastLayers, true, true},
       {"its layer left out", [] {}, ahead, 0, false, false},
       {"the wall again", [] {}, ahead, Layers::kDefaultRaycastLayers, true, true},
-      {"a body is not kept", [] {}, behind, Layers::kDefaultRaycastLayers, true, false},
+      {"a body", [] {}, behind, Layers::kDefaultRaycastLayers, true, true},
+      {"the body again", [] {}, behind, Layers::kDefaultRaycastLayers, true, true},
+      {"the body moved away", [&] { cart->transform().SetPosition({20, 1, -5}); }, behind,
+       Layers::kDefaultRaycastLayers, false, false},
+      {"the body back", [&] { cart->transform().SetPosition({0, 1, -5}); }, behind,
+       Layers::kDefaultRaycastLayers, true, true},
+      {"the wall again", [] {}, ahead, Layers::kDefaultRaycastLayers, true, true},
+      {"the cart's collider once its body went", [&] {
+         Physics::Blocked(eye, behind, 10, Layers::kDefaultRaycastLayers, &last);
+         GameObject::Destroy(cart->GetComponent<Rigidbody>());
+         Steps(1);
+       }, behind, Layers::kDefaultRaycastLayers, true, true},
       {"the wall again", [] {}, ahead, Layers::kDefaultRaycastLayers, true, true},
       {"moved away", [&] { wall->transform().SetPosition({20, 1, 5}); }, ahead, Layers::kDefaultRaycastLayers,
        false, false},
