@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/game_object.h"
+#include "runtime/core/time.h"
 #include "runtime/render/camera.h"
 #include "runtime/render/lens_flare.h"
 
@@ -29,6 +30,11 @@ void lightsSkr::Start() {
     listening = true;
     Camera::AddPostRenderListener([](Camera*) {
       static std::vector<lightsSkr*> live;
+      // Another camera's pass in the same frame (a reflection's) with nothing moved since the
+      // last pass finds every lamp as that pass left it.
+      static int64_t seenFrame = -1;
+      static uint64_t seenChanges = 0;
+      if (Time::FrameCount() == seenFrame && Transform::changes() == seenChanges && live == Live()) return;
       live = Live();  // a copy: a lamp may come or go meanwhile
       // The lamps share one camera object: its position is read once per pass, not per lamp.
       const GameObject* cam = nullptr;
@@ -39,6 +45,8 @@ void lightsSkr::Start() {
         if (c != cam) cam = c, at = c->transform().position();
         l->UpdateBrightness(at);
       }
+      seenFrame = Time::FrameCount();
+      seenChanges = Transform::changes();
     });
   }
 }

@@ -19,6 +19,7 @@ uint64_t gChangeCounter = 1;
 Transform::Transform(GameObject* go) : object_(go) {}
 
 void Transform::MarkChanged() { selfVersion_ = ++gChangeCounter; }
+uint64_t Transform::changes() { return gChangeCounter; }
 
 uint64_t Transform::version() const {
   uint64_t v = selfVersion_;

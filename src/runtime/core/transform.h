@@ -85,6 +85,8 @@ class Transform : public Object {
 
   // Bumped on every change of this transform or any parent; caches compare it.
   uint64_t version() const;
+  // Bumped on every change of any transform: while it stays, nothing moved.
+  static uint64_t changes();
 
  private:
   friend class GameObject;

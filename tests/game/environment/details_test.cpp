@@ -200,6 +200,9 @@ TEST_F(Sky, ALampFlareFadesWithDistanceAndStaysFiniteAtTheCamera) {
   lamp->transform().SetPosition(Vec3(0, 0, 30));
   Frame();
   EXPECT_FLOAT_EQ(flare->brightness, 0.1f);
+  l->size = 6;  // nothing moves: the next frame still reads the new size
+  Frame();
+  EXPECT_FLOAT_EQ(flare->brightness, 0.2f);
   // A lamp at the camera: size / 0. What is drawn stays finite.
   lamp->transform().SetPosition(Vec3(0));
   Frame();
