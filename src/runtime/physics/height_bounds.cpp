@@ -1,5 +1,8 @@
 #include "runtime/physics/height_bounds.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,6 +28,115 @@ HeightBounds::HeightBounds(const std::vector<float>& heights, int columns, int r
           top = std::max(top, h);
         }
     }
+  cellTop_.assign(static_cast<size_t>(columns - 1) * static_cast<size_t>(rows - 1), -1e30f);
+  auto at = [&](int i, int j) { return heights[static_cast<size_t>(j) * static_cast<size_t>(columns) + static_cast<size_t>(i)]; };
+  for (int j = 0; j + 1 < rows; ++j)
+    for (int i = 0; i + 1 < columns; ++i)
+      cellTop_[static_cast<size_t>(j) * static_cast<size_t>(columns - 1) + static_cast<size_t>(i)] =
+          std::max({at(i, j), at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+}
+
+void HeightBounds::LearnCells(const btHeightfieldTerrainShape& shape) {
+  splitKnown_ = false;
+  if (columns_ < 4 || rows_ < 4) return;
+  // The triangles the shape gives for a box inside cell (1, 1), matched to its corners.
+  struct Record : btTriangleCallback {
+    const btHeightfieldTerrainShape& shape;
+    int found = 0, corners[2][3][2] = {};
+    bool ok = true;
+    explicit Record(const btHeightfieldTerrainShape& s) : shape(s) {}
+    void processTriangle(btVector3* v, int part, int index) override {
+      if (part / 2 != 1 || index != 1) return;  // a neighbour's
+      const int t = part % 2;
+      if (found >= 2 || t != found) {
+        ok = false;
+        return;
+      }
+      for (int k = 0; k < 3; ++k) {
+        bool matched = false;
+        for (int c = 0; c < 4 && !matched; ++c) {
+          btVector3 corner;
+          shape.getVertex(1 + c % 2, 1 + c / 2, corner);
+          if (corner == v[k]) {
+            corners[t][k][0] = c % 2, corners[t][k][1] = c / 2;
+            matched = true;
+          }
+        }
+        ok = ok && matched;
+      }
+      ++found;
+    }
+  } record(shape);
+  btVector3 a, b;
+  shape.getVertex(1, 1, a);
+  shape.getVertex(2, 2, b);
+  const btVector3 lo = a.lerp(b, 0.4f), hi = a.lerp(b, 0.6f);
+  shape.btHeightfieldTerrainShape::processAllTriangles(&record, btVector3(lo.x(), -1e9f, lo.z()),
+                                                       btVector3(hi.x(), 1e9f, hi.z()));
+  if (!record.ok || record.found != 2) return;
+  std::copy(&record.corners[0][0][0], &record.corners[0][0][0] + 12, &split_[0][0][0]);
+  splitKnown_ = true;
+}
+
+bool HeightBounds::AnyHit(const btHeightfieldTerrainShape& shape, const btVector3& a, const btVector3& b,
+                          const btVector3& scaling, btScalar first, btScalar last,
+                          btTriangleRaycastCallback& hits) const {
+  if (!splitKnown_ || cellTop_.empty() || !(scaling.x() > 0) || !(scaling.y() > 0) || !(scaling.z() > 0))
+    return false;
+  const int cellsX = columns_ - 1, cellsZ = rows_ - 1;
+  const btScalar cx = static_cast<btScalar>(cellsX) * 0.5f, cz = static_cast<btScalar>(cellsZ) * 0.5f;
+  // Cell coordinates along the segment: x = ax + dx t, z = az + dz t; height y = ay + dy t.
+  const btScalar ax = a.x() / scaling.x() + cx, az = a.z() / scaling.z() + cz;
+  const btScalar dx = b.x() / scaling.x() + cx - ax, dz = b.z() / scaling.z() + cz - az;
+  const btScalar ay = a.y(), dy = b.y() - a.y();
+  const btScalar room = 0.01f;     // for rounding in the shape's own arithmetic
+  const btScalar edge = 1e-3f;     // cells a hair wider: every cell the shape's walk may visit
+  // The parameters where a coordinate o + d t lies within [lo, hi], held to [t0, t1].
+  auto span = [](btScalar o, btScalar d, btScalar lo, btScalar hi, btScalar& t0, btScalar& t1) {
+    if (d == 0) return o >= lo && o <= hi;
+    btScalar ta = (lo - o) / d, tb = (hi - o) / d;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    return t0 <= t1;
+  };
+  btScalar s0 = std::max<btScalar>(first, 0), s1 = std::min<btScalar>(last, 1);
+  if (!span(ax, dx, -edge, static_cast<btScalar>(cellsX) + edge, s0, s1) ||
+      !span(az, dz, -edge, static_cast<btScalar>(cellsZ) + edge, s0, s1))
+    return true;  // off the field: nothing there
+  const btScalar zA = az + dz * s0, zB = az + dz * s1;
+  const int j0 = std::clamp(static_cast<int>(std::floor(std::min(zA, zB) - edge)), 0, cellsZ - 1);
+  const int j1 = std::clamp(static_cast<int>(std::floor(std::max(zA, zB) + edge)), 0, cellsZ - 1);
+  const int jStep = dz < 0 ? -1 : 1;
+  btVector3 tri[3];
+  // Row by row from the segment's start, then cell by cell along the row.
+  for (int j = jStep > 0 ? j0 : j1;; j += jStep) {
+    btScalar r0 = s0, r1 = s1;
+    if (span(az, dz, static_cast<btScalar>(j) - edge, static_cast<btScalar>(j + 1) + edge, r0, r1)) {
+      const btScalar xA = ax + dx * r0, xB = ax + dx * r1;
+      const int i0 = std::clamp(static_cast<int>(std::floor(std::min(xA, xB) - edge)), 0, cellsX - 1);
+      const int i1 = std::clamp(static_cast<int>(std::floor(std::max(xA, xB) + edge)), 0, cellsX - 1);
+      const int iStep = dx < 0 ? -1 : 1;
+      for (int i = iStep > 0 ? i0 : i1;; i += iStep) {
+        btScalar c0 = r0, c1 = r1;
+        if (span(ax, dx, static_cast<btScalar>(i) - edge, static_cast<btScalar>(i + 1) + edge, c0, c1)) {
+          const btScalar top =
+              (cellTop_[static_cast<size_t>(j) * static_cast<size_t>(cellsX) + static_cast<size_t>(i)] - middle_) *
+              scaling.y();
+          if (std::min(ay + dy * c0, ay + dy * c1) <= top + room) {
+            for (int t = 0; t < 2; ++t) {
+              for (int k = 0; k < 3; ++k) shape.getVertex(i + split_[t][k][0], j + split_[t][k][1], tri[k]);
+              hits.processTriangle(tri, 2 * i + t, j);
+              if (hits.m_hitFraction < 1) return true;
+            }
+          }
+        }
+        if (i == (iStep > 0 ? i1 : i0)) break;
+      }
+    }
+    if (j == (jStep > 0 ? j1 : j0)) break;
+  }
+  return true;
 }
 
 bool HeightBounds::BoxAbove(const btVector3& lo, const btVector3& hi, const btVector3& scaling) const {

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+class btHeightfieldTerrainShape;
+class btTriangleRaycastCallback;
+
 namespace rh::physics_detail {
 
 // The highest sample of a height field over blocks of cells: a ray that stays above the highest
@@ -26,11 +29,27 @@ class HeightBounds {
   // the shape would search for it (a car's body over the road): then it meets no triangle.
   bool BoxAbove(const btVector3& lo, const btVector3& hi, const btVector3& scaling) const;
 
+  // Learns how `shape` (the field these bounds were made for) splits a cell into its two
+  // triangles, for AnyHit.
+  void LearnCells(const btHeightfieldTerrainShape& shape);
+  // Whether anything is there: offers `hits` (set up with the segment from `a` to `b`, the
+  // shape's frame) the field's triangles in the cells under the stretch from `first` to `last` of
+  // the segment that it passes below the highest corner of, until one is hit (the segment passes
+  // most cells of a glare test's stretch near the ground above all of their corners). False when
+  // it cannot (the split is not known): Bullet's own test is needed.
+  bool AnyHit(const btHeightfieldTerrainShape& shape, const btVector3& a, const btVector3& b,
+              const btVector3& scaling, btScalar first, btScalar last, btTriangleRaycastCallback& hits) const;
+
  private:
   static constexpr int kBlock = 8;  // cells a side
   int columns_, rows_, blocksX_ = 0, blocksZ_ = 0;
   float middle_;
   std::vector<float> highest_;  // per block, row by row
+  std::vector<float> cellTop_;  // the highest corner of each cell, row by row
+  // The corners of a cell's two triangles as the shape gives them, offsets (x, z) from its first
+  // corner, in the shape's order; known once learned.
+  int split_[2][3][2] = {};
+  bool splitKnown_ = false;
 };
 
 }  // namespace rh::physics_detail

@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -1253,12 +1254,20 @@ struct RayWalk : btBroadphaseRayCallback {
           // Only as far as the closest hit so far: a wheel's ray ends on the road above it.
           const btTransform toLocal = ToLocal(obj, frame);
           const btVector3 end = from.getOrigin().lerp(to.getOrigin(), out.m_closestHitFraction);
+          const btVector3 a = toLocal * from.getOrigin(), b = toLocal * end;
           btScalar first, last;
-          if (!bounds->Near(toLocal * from.getOrigin(), toLocal * end, shape->getLocalScaling(), &first, &last))
-            return;
-          if (child < 0 && &out == &cb && cb.anyHit && (first > 0 || last < 1)) {
+          if (!bounds->Near(a, b, shape->getLocalScaling(), &first, &last)) return;
+          if (child < 0 && &out == &cb && cb.anyHit) {
             // Whether anything is there: only the stretch of the ray over the blocks it may meet
-            // the field in (a lamp's glare test crosses the town above the ground, then a hill).
+            // the field in (a lamp's glare test crosses the town above the ground, then a hill),
+            // half a metre more each side, and there only the cells it passes low over.
+            const btScalar pad = 0.5f / std::max((end - from.getOrigin()).length(), btScalar(1e-3));
+            MeshHits hits(a, b, out, obj, frame.getBasis());
+            if (bounds->AnyHit(*static_cast<const btHeightfieldTerrainShape*>(shape), a, b, shape->getLocalScaling(),
+                               first - pad, last + pad, hits))
+              return;
+          }
+          if (child < 0 && &out == &cb && cb.anyHit && (first > 0 || last < 1)) {
             const btScalar pad = 0.5f / std::max((end - from.getOrigin()).length(), btScalar(1e-3));
             btTransform a = from, b = from;
             a.setOrigin(from.getOrigin().lerp(end, std::max(first - pad, btScalar(0))));

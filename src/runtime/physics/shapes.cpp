@@ -225,6 +225,7 @@ std::shared_ptr<ShapeHolder> BuildShape(const Collider& c, const Vec3& scale) {
       if (!asset) return nullptr;
       const HeightGrid& g = asset->grid;
       auto* shape = new FieldShape(g, asset->minH, asset->maxH, asset->bounds.get());
+      asset->bounds->LearnCells(*shape);
       float sx = Positive(t.size.x, 1) * s.x / static_cast<float>(g.columns - 1);
       float sz = Positive(t.size.z, 1) * s.z / static_cast<float>(g.rows - 1);
       shape->setLocalScaling(btVector3(sx, s.y, sz));

@@ -105,6 +105,49 @@ TEST_F(HeightBoundsTest, SegmentsSaidToPassAboveNeverMeetTheField) {
   EXPECT_FALSE(bounds->Above({-100, 3, -56}, {100, 3, -56}, scaling)) << "from off the field to off it";
 }
 
+// A glare test's answer from the cells it passes low over (the field's own triangles) is Bullet's
+// answer for the whole segment: segments across the field, along its rows and columns, straight
+// down, from off the field, some meeting hills and some passing just over them.
+TEST_F(HeightBoundsTest, AnyHitFromTheLowCellsIsBulletsAnswer) {
+  bounds->LearnCells(*field);
+  struct Hit : btTriangleRaycastCallback {
+    bool hit = false;
+    using btTriangleRaycastCallback::btTriangleRaycastCallback;
+    btScalar reportHit(const btVector3&, btScalar f, int, int) override {
+      hit = true;
+      return f;
+    }
+  };
+  std::uniform_real_distribution<float> x(-74, 74), z(-87, 87);
+  int hits = 0, misses = 0;
+  const int kCases = 6000;
+  for (int n = 0; n < kCases; ++n) {
+    btVector3 a(x(rng), 0, z(rng)), b(x(rng), 0, z(rng));
+    switch (n % 5) {
+      case 0: b.setZ(a.z()); break;                      // along a row
+      case 1: b.setX(a.x()); break;                      // along a column
+      case 2: b = btVector3(a.x(), 0, a.z()); break;     // straight down
+      case 3: a.setX(std::copysign(90.0f, a.x())); break;  // from off the field
+      default: break;
+    }
+    a.setY(ground(std::clamp<btScalar>(a.x(), -74, 74), a.z()) + in(0.2f, 5));
+    b.setY(ground(b.x(), b.z()) + (n % 5 == 2 ? -0.2f : in(-0.5f, 3)));
+    Hit bullet(a, b);
+    field->performRaycast(&bullet, a, b);
+    btScalar first = 0, last = 1;
+    Hit ours(a, b);
+    if (bounds->Near(a, b, scaling, &first, &last)) {
+      const btScalar pad = 0.5f / (b - a).length();
+      ASSERT_TRUE(bounds->AnyHit(*field, a, b, scaling, first - pad, last + pad, ours)) << "the split is known";
+    }
+    EXPECT_EQ(ours.hit, bullet.hit) << n << " " << a.x() << " " << a.y() << " " << a.z() << " -> " << b.x() << " "
+                                    << b.y() << " " << b.z();
+    (bullet.hit ? hits : misses)++;
+  }
+  EXPECT_GT(hits, kCases / 5);
+  EXPECT_GT(misses, kCases / 5);
+}
+
 // Car-sized boxes over the field, some low enough to touch it and some beside it: whenever the
 // bounds say a box lies above, Bullet's search for its triangles finds none; and they do say so.
 TEST_F(HeightBoundsTest, BoxesSaidToLieAboveMeetNoTriangle) {
