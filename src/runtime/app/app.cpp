@@ -65,9 +65,6 @@ std::string AppUsage() {
          "  --screenshot FILE   write a PNG of the last frame (window only)\n"
          "  --size WxH          screen size (default 1280x720)\n"
          "  --realtime          headless frames follow the wall clock\n"
-         "  --physics-threads N threads besides the main one that work out the cars' wheels\n"
-         "                      (0 to 8, default 0; \"auto\": the spare processors, at most 3);\n"
-         "                      the results are the same\n"
          "  --fake-ads          advertisements are always ready (logged, never shown)\n"
          "  --fake-ad-seconds S how long a --fake-ads video lasts (default 1)\n"
          "  --frame-time S      headless frame time in seconds (default 1/60)\n"
@@ -184,16 +181,6 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         o.frames = n;
       } else {
         o.seed = static_cast<unsigned>(n);
-      }
-    } else if (a == "--physics-threads") {
-      if (!(v = need(i, a))) return std::nullopt;
-      if (*v == "auto") {
-        o.physicsThreads = -1;
-      } else if (!ParseLong(*v, &n) || n < 0 || n > 8) {
-        *error = "--physics-threads needs a whole number from 0 to 8 or \"auto\", got \"" + *v + "\"";
-        return std::nullopt;
-      } else {
-        o.physicsThreads = static_cast<int>(n);
       }
     } else if (a == "--fake-ad-seconds") {
       if (!(v = need(i, a))) return std::nullopt;
@@ -395,9 +382,6 @@ bool PrepareApp(const AppOptions& o) {
   }
   Paths::SetContent(*content);
   if (o.seed) Random::Seed(*o.seed);
-#ifdef RH_HAVE_PHYSICS
-  if (o.physicsThreads) Physics::SetWorkerThreads(*o.physicsThreads);
-#endif
   if (!o.telemetry.empty() && Telemetry::Open(o.telemetry)) Telemetry::SetRate(o.telemetryRate);
 #ifdef RH_HAVE_GUI
   if (o.guiDump) {

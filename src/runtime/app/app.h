@@ -22,7 +22,6 @@ struct AppOptions {
   std::string contentDir;         // overrides the content folder
   std::optional<unsigned> seed;   // fixed random seed
   bool realtime = false;          // headless frames follow the wall clock
-  std::optional<int> physicsThreads;  // worker threads for the physics step (-1: the spare processors)
   int width = 1280, height = 720;
   float headlessFrameSeconds = 1.0f / 60.0f;
   std::optional<int> car;         // car chosen for a direct start of the town

@@ -6,15 +6,12 @@
 #include "runtime/core/game_object.h"
 #include "runtime/physics/collider.h"
 #include "runtime/physics/physics_world.h"
-#include "runtime/physics/workers.h"
 
 namespace rh {
 
 Vec3 Physics::gravity = Physics::kDefaultGravity;
 
 Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
-
-void Physics::SetWorkerThreads(int count) { physics_detail::SetWorkerThreads(count); }
 
 void Physics::SyncTransforms() {
   auto& w = physics_detail::PhysicsWorld::Get();

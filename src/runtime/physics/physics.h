@@ -53,9 +53,6 @@ class Physics {
   };
   static void RaycastMany(const Ray* rays, int count, bool* got, RaycastHit* hits,
                           uint32_t layerMask = Layers::kDefaultRaycastLayers);
-  // Threads that work out the cars' wheels beside the one that steps the world (the same results
-  // as without them): 0 (the default) none, -1 as many as there are spare processors, at most 3.
-  static void SetWorkerThreads(int count);
   // Whether Raycast would hit anything, found faster: the first hit met ends the search. For a
   // test repeated along nearly the same line (a lamp seen from the camera), `last` keeps the
   // collider that blocked the line last time; it (a body's: the whole body) is tried first.

@@ -21,7 +21,6 @@
 #include "runtime/physics/shapes.h"
 #include "runtime/physics/triangle_grid.h"
 #include "runtime/physics/wheel_collider.h"
-#include "runtime/physics/workers.h"
 
 namespace rh::physics_detail {
 
@@ -837,9 +836,14 @@ void PhysicsWorld::WriteBack() {
 
 void PhysicsWorld::Simulate(float step) {
   lastStep_ = step;
-  AlertWorkers();  // the wheels come soon: workers that went to sleep wake meanwhile
   SyncFromScene(step);
-  StepAllWheels(bodies_, step);
+  for (auto& b : bodies_) {
+    if (!b->body || !b->inWorld || b->wheels.empty()) continue;
+    if (b->kinematic)
+      StepKinematicWheels(b.get(), step);
+    else
+      StepWheels(b.get(), step);
+  }
   for (auto& j : joints_)
     if (j->constraint && !j->joint->broken()) {
       const float f = j->joint->breakForce;
@@ -1383,9 +1387,8 @@ bool PhysicsWorld::AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance
 
 void PhysicsWorld::RaycastMany(const Physics::Ray* rays, int count, RaycastHitOut* outs,
                                uint32_t layerMask, const btCollisionObject* ignore) {
-  // Per thread: the cars' wheels may cast theirs side by side.
-  thread_local std::vector<PreparedRay> prepared;
-  thread_local std::vector<const btBroadphaseProxy*> near;
+  static std::vector<PreparedRay> prepared;
+  static std::vector<const btBroadphaseProxy*> near;
   prepared.clear();
   near.clear();
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
@@ -1404,7 +1407,7 @@ void PhysicsWorld::RaycastMany(const Physics::Ray* rays, int count, RaycastHitOu
     world_->getBroadphase()->aabbTest(lo, hi, g);
     // What no ray of the bundle may hit (the car's own body, zones, other layers) goes now;
     // terrains last, as in the ray walk: by then a wheel's ray ends on the road above them.
-    thread_local std::vector<const btBroadphaseProxy*> terrains;
+    static std::vector<const btBroadphaseProxy*> terrains;
     terrains.clear();
     const RayCallback filter = Callback(layerMask, ignore);
     size_t kept = 0;

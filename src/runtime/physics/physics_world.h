@@ -232,10 +232,6 @@ struct RaycastHitOut {
 
 // Wheels of one body, run before Bullet's step (wheel_collider.cpp).
 void StepWheels(BodyRec* body, float step);
-// The wheels of every body that has them, in the bodies' order: the cars are worked out side by
-// side when there are worker threads (workers.h), with the result of stepping them one after
-// the other.
-void StepAllWheels(const std::vector<std::unique_ptr<BodyRec>>& bodies, float step);
 // Wheels of a kinematic body: contact and spin from its pose, no forces.
 void StepKinematicWheels(BodyRec* body, float step);
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "runtime/core/game_object.h"
@@ -12,7 +11,6 @@
 #include "runtime/physics/physics.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/physics/rigidbody.h"
-#include "runtime/physics/workers.h"
 
 namespace rh {
 
@@ -123,24 +121,6 @@ struct WheelWork {
   btRigidBody* ground = nullptr;
   btVector3 point, normal;
   bool grounded = false;
-  // What the step leaves, written to the wheel (and the bodies) when it is applied.
-  float travel = 0;
-  Collider* hitCollider = nullptr;
-  float slopeF = 1, slopeS = 1;
-  float omega = 0;
-  btVector3 vc{0, 0, 0};  // the contact's velocity over the ground after the step
-  btVector3 force{0, 0, 0};
-};
-
-// One car's wheel step: worked out from the world without writing anything but this, then
-// applied to the wheels and bodies.
-struct CarStep {
-  bool awake = false;
-  bool input = false;
-  std::vector<WheelWork> work;
-  std::vector<Curve> curves;
-  std::vector<Physics::Ray> rays;
-  std::vector<RaycastHitOut> hits;
 };
 
 float Shrink(float x, float by) {
@@ -261,23 +241,23 @@ Physics::Ray WheelRay(const WheelCollider* w, const btTransform& T, const btVect
   return q;
 }
 
-// Takes the wheel's ray hit (if any) into k: point, normal, the ground's velocity there, a
-// dynamic ground body, how far the ground is above the fully compressed wheel (k.load), the
-// wheel's travel and hit collider.
+// Takes the wheel's ray hit (if any) into k (point, normal, the ground's velocity there, a
+// dynamic ground body, how far the ground is above the fully compressed wheel in k.load) and
+// the wheel's travel and hit collider.
 bool TakeHit(const RaycastHitOut* hit, WheelWork& k) {
   WheelCollider* w = k.w;
   k.radius = std::max(w->radius, 0.01f);
   const float travel = std::max(w->suspensionDistance, 0.0f);
   if (!hit) {
-    k.travel = travel;
-    k.hitCollider = nullptr;
+    w->travel_ = travel;
+    w->hitCollider_ = nullptr;
     return false;
   }
   k.grounded = true;
   k.point = ToBt(hit->point);
   k.normal = ToBt(hit->normal);
-  k.travel = std::clamp(hit->distance - k.radius, 0.0f, travel);
-  k.hitCollider = hit->collider;
+  w->travel_ = std::clamp(hit->distance - k.radius, 0.0f, travel);
+  w->hitCollider_ = hit->collider;
   if (hit->object && hit->object->getUserIndex() == kObjBody) {
     btRigidBody* g = const_cast<btRigidBody*>(btRigidBody::upcast(hit->object));
     if (g && g->getInvMass() > 0) k.ground = g;
@@ -294,10 +274,7 @@ bool CastWheel(PhysicsWorld& world, const btRigidBody* body, const btTransform& 
   RaycastHitOut hit;
   const bool got =
       world.Raycast(q.origin, q.direction, q.maxDistance, &hit, Layers::kDefaultRaycastLayers, body);
-  const bool grounded = TakeHit(got ? &hit : nullptr, k);
-  k.w->travel_ = k.travel;
-  k.w->hitCollider_ = k.hitCollider;
-  return grounded;
+  return TakeHit(got ? &hit : nullptr, k);
 }
 
 // Rolling (f) and sideways (s) directions of the steered wheel in the ground plane.
@@ -315,7 +292,7 @@ float WheelInvInertia(const WheelCollider* w, float radius) {
 }
 
 // What the wheel reports after a step: the contact in k (if any) and its spin.
-void Report(const WheelWork& k, float omega, const btVector3& vc, float dt) {
+void Report(WheelWork& k, float omega, const btVector3& vc, float dt) {
   WheelCollider* w = k.w;
   if (k.grounded) {
     const float vLong = vc.dot(k.f);
@@ -338,23 +315,24 @@ void Report(const WheelWork& k, float omega, const btVector3& vc, float dt) {
 
 }  // namespace
 
-namespace {
-
-// Works out a car's wheel step into `c`, reading the car, its wheels and the world and writing
-// nothing else.
-void SolveWheels(const BodyRec* b, float dt, CarStep& c) {
-  const btRigidBody* body = b->body.get();
+void StepWheels(BodyRec* b, float dt) {
+  btRigidBody* body = b->body.get();
   PhysicsWorld& world = PhysicsWorld::Get();
   // Wake the car when the driver does something; a parked car may sleep.
-  c.input = false;
-  for (const WheelCollider* w : b->wheels) {
-    if (w->motorTorque != 0) c.input = true;
+  bool input = false;
+  for (WheelCollider* w : b->wheels) {
+    if (w->motorTorque != 0) input = true;
   }
-  // As after body->activate(true): awake unless taken out of the simulation.
-  c.awake = c.input ? body->getActivationState() != DISABLE_SIMULATION : body->isActive();
-  if (!c.awake) return;
+  if (input) body->activate(true);
+  if (!body->isActive()) {
+    for (WheelCollider* w : b->wheels) {
+      w->omega_ = 0;
+      w->rpm_ = 0;
+    }
+    return;
+  }
 
-  std::vector<WheelWork>& work = c.work;
+  static std::vector<WheelWork> work;
   work.resize(b->wheels.size());
 
   const btTransform& T = body->getWorldTransform();
@@ -368,8 +346,8 @@ void SolveWheels(const BodyRec* b, float dt, CarStep& c) {
   const btVector3 w0 = body->getAngularVelocity();
 
   // Rays first, the car's together: how many wheels share the load.
-  std::vector<Physics::Ray>& rays = c.rays;
-  std::vector<RaycastHitOut>& hits = c.hits;
+  static std::vector<Physics::Ray> rays;
+  static std::vector<RaycastHitOut> hits;
   const size_t n = b->wheels.size();
   rays.resize(n);
   hits.resize(n);
@@ -381,8 +359,6 @@ void SolveWheels(const BodyRec* b, float dt, CarStep& c) {
     WheelWork& k = work[i];
     k = WheelWork{};
     k.w = b->wheels[i];
-    k.slopeF = k.w->slopeF_;
-    k.slopeS = k.w->slopeS_;
     if (TakeHit(hits[i].object ? &hits[i] : nullptr, k)) ++grounded;
   }
 
@@ -393,7 +369,7 @@ void SolveWheels(const BodyRec* b, float dt, CarStep& c) {
     if (!k.grounded) continue;
     WheelCollider* w = k.w;
     const float travel = std::max(w->suspensionDistance, 0.0f);
-    const float compression = travel - k.travel;
+    const float compression = travel - w->travel_;
     const float target = std::clamp(w->targetPosition, 0.0f, 1.0f) * travel;
     const float spring = std::max(w->spring, 0.0f);
     const float bottomed = k.load;
@@ -434,7 +410,7 @@ void SolveWheels(const BodyRec* b, float dt, CarStep& c) {
   // Starting from the last step's impulses keeps the rounds few, and solving to rest makes the
   // result the same whichever wheel comes first, so a straight car runs straight and a mirrored
   // car runs mirrored.
-  std::vector<Curve>& curves = c.curves;
+  static std::vector<Curve> curves;
   curves.clear();
   for (WheelWork& k : work) {
     curves.emplace_back(k.w->forwardFriction());
@@ -468,7 +444,7 @@ void SolveWheels(const BodyRec* b, float dt, CarStep& c) {
         };
         const float sv0 = spinAt(0) * k.radius - vOther;
         const float lam =
-            std::abs(sv0) < 1e-7f ? 0.0f : SolveImpulse(sv0 / k.kF, k.lamF, k.slopeF, residual);
+            std::abs(sv0) < 1e-7f ? 0.0f : SolveImpulse(sv0 / k.kF, k.lamF, k.w->slopeF_, residual);
         const float d = lam - k.lamF;
         vP += k.f * (d * invM);
         wP += k.angF * d;
@@ -484,7 +460,7 @@ void SolveWheels(const BodyRec* b, float dt, CarStep& c) {
           return lam + maxImpulse * k.sc->Eval(FastAtan((vOther + lam * k.kS) / den));
         };
         const float lam =
-            std::abs(vOther) < 1e-7f ? 0.0f : SolveImpulse(-vOther / k.kS, k.lamS, k.slopeS, residual);
+            std::abs(vOther) < 1e-7f ? 0.0f : SolveImpulse(-vOther / k.kS, k.lamS, k.w->slopeS_, residual);
         const float d = lam - k.lamS;
         vP += k.s * (d * invM);
         wP += k.angS * d;
@@ -497,93 +473,22 @@ void SolveWheels(const BodyRec* b, float dt, CarStep& c) {
 
   // Forces for Bullet's step, and what the wheels report.
   for (WheelWork& k : work) {
+    k.w->lamF_ = k.lamF;
+    k.w->lamS_ = k.lamS;
     if (!k.grounded) {
-      k.omega = Shrink(k.omegaFree, k.brakeOmega);
-      k.vc = btVector3(0, 0, 0);
+      Report(k, Shrink(k.omegaFree, k.brakeOmega), btVector3(0, 0, 0), dt);
       continue;
     }
-    k.omega = Shrink(k.omegaFree - k.lamF * k.radius * k.invI, k.brakeOmega);
-    k.force = up * k.load + (k.f * k.lamF + k.s * k.lamS) / dt;
-    k.vc = vP + wP.cross(k.rel) - k.groundVel;
-  }
-}
-
-// Applies a step worked out by SolveWheels: the wheels' state, the forces on the car and on the
-// bodies its wheels stand on.
-void ApplyWheels(BodyRec* b, const CarStep& c, float dt) {
-  btRigidBody* body = b->body.get();
-  if (c.input) body->activate(true);
-  if (!c.awake) {
-    for (WheelCollider* w : b->wheels) {
-      w->omega_ = 0;
-      w->rpm_ = 0;
-    }
-    return;
-  }
-  for (const WheelWork& k : c.work) {
-    WheelCollider* w = k.w;
-    w->travel_ = k.travel;
-    w->hitCollider_ = k.hitCollider;
-    w->lamF_ = k.lamF;
-    w->lamS_ = k.lamS;
-    if (!k.grounded) {
-      Report(k, k.omega, k.vc, dt);
-      continue;
-    }
-    w->slopeF_ = k.slopeF;
-    w->slopeS_ = k.slopeS;
-    body->applyForce(k.force, k.rel);
+    const float omega = Shrink(k.omegaFree - k.lamF * k.radius * k.invI, k.brakeOmega);
+    const btVector3 force = up * k.load + (k.f * k.lamF + k.s * k.lamS) / dt;
+    body->applyForce(force, k.rel);
     if (k.ground) {
-      k.ground->applyForce(-k.force, k.point - k.ground->getCenterOfMassPosition());
+      k.ground->applyForce(-force, k.point - k.ground->getCenterOfMassPosition());
       k.ground->activate(true);
     }
-    Report(k, k.omega, k.vc, dt);
+    Report(k, omega, vP + wP.cross(k.rel) - k.groundVel, dt);
   }
 }
-
-}  // namespace
-
-void StepWheels(BodyRec* b, float dt) {
-  thread_local CarStep c;
-  SolveWheels(b, dt, c);
-  ApplyWheels(b, c, dt);
-}
-
-void StepAllWheels(const std::vector<std::unique_ptr<BodyRec>>& bodies, float dt) {
-  auto wheeled = [](const BodyRec* b) { return b->body && b->inWorld && !b->wheels.empty(); };
-  if (WorkerThreads() == 0) {  // one car after the other
-    for (const auto& b : bodies) {
-      if (!wheeled(b.get())) continue;
-      if (b->kinematic) StepKinematicWheels(b.get(), dt);
-      else StepWheels(b.get(), dt);
-    }
-    return;
-  }
-  static std::vector<BodyRec*> cars;
-  static std::vector<CarStep> steps;
-  cars.clear();
-  for (const auto& b : bodies)
-    if (wheeled(b.get()) && !b->kinematic) cars.push_back(b.get());
-  if (steps.size() < cars.size()) steps.resize(cars.size());
-  ParallelFor(cars.size(), [dt](size_t i) { SolveWheels(cars[i], dt, steps[i]); });
-  // Applied in the bodies' order, which gives what stepping the cars one after the other gives:
-  // a car's step reads no other car's wheels, and the forces a car puts on the bodies its wheels
-  // stand on only add to them in the same order. A car asleep when it was worked out but woken
-  // since (a car came to stand on it) is worked out again, as it is now.
-  size_t next = 0;
-  for (const auto& bp : bodies) {
-    BodyRec* b = bp.get();
-    if (!wheeled(b)) continue;
-    if (b->kinematic) {
-      StepKinematicWheels(b, dt);
-      continue;
-    }
-    CarStep& c = steps[next++];
-    if (!c.awake && b->body->isActive()) SolveWheels(b, dt, c);
-    ApplyWheels(b, c, dt);
-  }
-}
-
 
 void StepKinematicWheels(BodyRec* b, float dt) {
   btRigidBody* body = b->body.get();

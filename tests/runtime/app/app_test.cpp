@@ -32,7 +32,7 @@ TEST(AppOptionsTest, ReadsEveryOption) {
   auto o = Parse({"--headless", "--scene", "2", "--frames", "10", "--seconds", "1.5", "--input",
                   "in.json", "--telemetry", "t.jsonl", "--data-dir", "/tmp/x", "--seed", "9",
                   "--size", "720x1280", "--car", "1", "--realtime", "--fake-ads",
-                  "--fake-ad-seconds", "2.5", "--physics-threads", "3"});
+                  "--fake-ad-seconds", "2.5"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->scene, 2);
@@ -48,12 +48,9 @@ TEST(AppOptionsTest, ReadsEveryOption) {
   EXPECT_TRUE(o->realtime);
   EXPECT_TRUE(o->fakeAds);
   EXPECT_EQ(o->fakeAdSeconds, 2.5);
-  EXPECT_EQ(o->physicsThreads, 3);
-  EXPECT_EQ(Parse({"--physics-threads", "auto"})->physicsThreads, -1);
   auto d = Parse({});
   ASSERT_TRUE(d);
   EXPECT_FALSE(d->headless);
-  EXPECT_FALSE(d->physicsThreads);
   EXPECT_EQ(d->scene, 0);
 }
 
@@ -70,7 +67,6 @@ TEST(AppOptionsTest, BadValuesAreClearErrors) {
       {{"--size", "20000x720"}, "--size needs WIDTHxHEIGHT from 160x120 to 16384x16384, got \"20000x720\""},
       {{"--car", "5"}, "--car must be 0, 1 or 2"},
       {{"--fake-ad-seconds", "-1"}, "--fake-ad-seconds needs a number of seconds (0 or more), got \"-1\""},
-      {{"--physics-threads", "9"}, "--physics-threads needs a whole number from 0 to 8 or \"auto\", got \"9\""},
       {{"--what"}, "unknown option \"--what\""},
   };
   for (auto& c : cases) {

@@ -1,5 +1,3 @@
-#include <cstring>
-#include <vector>
 #include <cmath>
 
 #include "physics_fixture.h"
@@ -463,79 +461,6 @@ TEST_F(Wheels, KinematicCarInTheAirHangsItsWheels) {
     EXPECT_FALSE(w->isGrounded());
     EXPECT_FLOAT_EQ(w->suspensionTravel(), w->suspensionDistance);
   }
-}
-
-}  // namespace
-}  // namespace rh::testing
-
-namespace rh::testing {
-namespace {
-
-class WheelThreads : public PhysicsTest {
- protected:
-  void TearDown() override { Physics::SetWorkerThreads(0); }
-  // Every body's pose and speed and every wheel's spin, step after step.
-  static std::vector<float> DriveAndRecord(int threads);
-};
-
-std::vector<float> WheelThreads::DriveAndRecord(int threads) {
-  Engine::ResetForTests();
-  InstallPhysics();
-  Physics::SetWorkerThreads(threads);
-  Ground();
-  // The first car waits aside; later it lands on the wide roof of cars[5], asleep by then, and
-  // wakes it (a car earlier in the order wakes a later one).
-  std::vector<TestCar> cars;
-  cars.push_back(TestCar::Make({-50, TestCar::RestHeight(), 0}));
-  for (int i = 0; i < 5; ++i)
-    cars.push_back(TestCar::Make({static_cast<float>(i) * 6, TestCar::RestHeight(), 0}, static_cast<float>(i) * 15));
-  cars.push_back(TestCar::Make({40, TestCar::RestHeight(), 0}));
-  cars.back().root->GetComponent<BoxCollider>()->size = {6, 0.6f, 8};
-  cars[1].SetMotor(800);
-  cars[2].SetMotor(400);
-  cars[2].SetSteer(20);
-  cars[3].SetBrake(2000);
-  cars[4].SetMotor(-600);
-  cars[4].SetSteer(-10);
-  TestCar posed = TestCar::Make({60, 2, 0});
-  posed.body->isKinematic = true;
-  std::vector<float> record;
-  bool woken = false;
-  for (int step = 0; step < 400; ++step) {
-    if (step == 200) cars[0].root->transform().SetPosition({40, 2.2f, 0.5f});
-    posed.root->transform().SetPosition({60, 2, 0.05f * static_cast<float>(step)});
-    Steps(1);
-    for (const TestCar& c : cars) {
-      const Vec3 p = c.root->transform().position(), v = c.velocity();
-      record.insert(record.end(), {p.x, p.y, p.z, v.x, v.y, v.z});
-      for (const WheelCollider* w : c.wheels) record.insert(record.end(), {w->rpm(), w->suspensionTravel()});
-    }
-    for (const WheelCollider* w : posed.wheels) record.push_back(w->rpm());
-    if (step == 199) {
-      EXPECT_TRUE(cars[6].body->IsSleeping()) << "the wide car sleeps";
-    }
-    woken = woken || (step > 200 && !cars[6].body->IsSleeping());
-  }
-  EXPECT_TRUE(woken) << "the car landing on it woke it";
-  // What the run went through: the car on the roof stands on the other car's body; a car drove.
-  WheelHit hit;
-  EXPECT_TRUE(cars[0].wheels[0]->GetGroundHit(&hit));
-  EXPECT_EQ(hit.collider, cars[6].root->GetComponent<BoxCollider>());
-  EXPECT_GT(glm::length(cars[1].root->transform().position() - Vec3(6, 0, 0)), 3);
-  return record;
-}
-
-// The cars' wheels worked out side by side give, bit for bit, what working them out one after the
-// other gives: cars driving, steering, braking, reversing, asleep, one landing on another's roof
-// and waking it, and a posed (kinematic) car among them.
-TEST_F(WheelThreads, SideBySideGivesTheSameStepsAsOneAfterTheOther) {
-  const std::vector<float> alone = DriveAndRecord(0);
-  EXPECT_EQ(DriveAndRecord(0), alone) << "a run repeats itself";
-  const std::vector<float> shared = DriveAndRecord(3);
-  ASSERT_EQ(shared.size(), alone.size());
-  size_t differ = 0;
-  for (size_t i = 0; i < alone.size(); ++i) differ += std::memcmp(&alone[i], &shared[i], sizeof(float)) != 0;
-  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
