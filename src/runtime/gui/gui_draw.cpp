@@ -48,9 +48,8 @@ void EnsureContext() {
     cfg.SizePixels = 13;
     gFont = io.Fonts->AddFontDefault(&cfg);
   }
-  unsigned char* px;
-  int w, h;
-  io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+  // The glyphs, for measuring text; the window's drawing asks for the atlas picture itself.
+  io.Fonts->Build();
 }
 
 void BeginFrame(int width, int height, float dt) {
