@@ -45,9 +45,9 @@ void HeightBounds::LearnCells(const btHeightfieldTerrainShape& shape) {
     int found = 0, corners[2][3][2] = {};
     bool ok = true;
     explicit Record(const btHeightfieldTerrainShape& s) : shape(s) {}
-    void processTriangle(btVector3* v, int part, int index) override {
-      if (part / 2 != 1 || index != 1) return;  // a neighbour's
-      const int t = part % 2;
+    void processTriangle(btVector3* v, int partId, int index) override {
+      if (partId / 2 != 1 || index != 1) return;  // a neighbour's
+      const int t = partId % 2;
       if (found >= 2 || t != found) {
         ok = false;
         return;
