@@ -84,7 +84,7 @@ bool MakeDirectories(const std::string& path) {
   return !ec;
 }
 
-std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* why) {
+std::optional<std::string> ReadJsonText(const std::string& path, JsonFileError* why) {
   *why = JsonFileError::None;
   auto text = ReadAll(path);
   if (!text) {
@@ -97,6 +97,12 @@ std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* w
                " levels; the file is not used");
     return std::nullopt;
   }
+  return text;
+}
+
+std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* why) {
+  auto text = ReadJsonText(path, why);
+  if (!text) return std::nullopt;
   nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded()) {
     *why = JsonFileError::Invalid;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
@@ -234,7 +235,7 @@ struct ComponentType {
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
-  const FieldInfo* FindField(const std::string& n) const {
+  const FieldInfo* FindField(std::string_view n) const {
     for (auto& f : fields)
       if (f.name == n) return &f;
     return nullptr;

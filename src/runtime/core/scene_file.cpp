@@ -6,6 +6,7 @@
 
 #include "runtime/core/clone.h"
 #include "runtime/core/files.h"
+#include "runtime/core/flat_json.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/registry.h"
@@ -18,6 +19,40 @@ namespace {
 
 using nlohmann::json;
 
+// A document built in code, read through the same calls as a FlatJson file.
+class DomValue {
+ public:
+  DomValue() = default;
+  explicit DomValue(const json& j) : j_(&j) {}
+  bool valid() const { return j_ != nullptr; }
+  bool is_boolean() const { return j_->is_boolean(); }
+  bool is_number_integer() const { return j_->is_number_integer(); }
+  bool is_string() const { return j_->is_string(); }
+  bool is_array() const { return j_->is_array(); }
+  bool is_object() const { return j_->is_object(); }
+  bool boolean() const { return j_->get<bool>(); }
+  int64_t integer() const { return j_->get<int64_t>(); }
+  std::string_view string() const { return j_->get_ref<const std::string&>(); }
+  template <class F>
+  void ForEachElement(F&& f) const {
+    for (const json& e : *j_) f(DomValue(e));
+  }
+  DomValue Find(std::string_view key) const {
+    auto it = j_->find(std::string(key));
+    return it == j_->end() ? DomValue() : DomValue(*it);
+  }
+  void SortedMembers(std::vector<std::pair<std::string_view, DomValue>>* out) const {
+    out->clear();
+    for (auto it = j_->begin(); it != j_->end(); ++it) out->emplace_back(it.key(), DomValue(*it));
+  }
+  const json& ToJson() const { return *j_; }
+
+ private:
+  const json* j_ = nullptr;
+};
+
+// Builds objects from a document read through V (FlatJson::Value or DomValue).
+template <class V>
 class FileBuilder : public FieldContext {
  public:
   FileBuilder(std::string where, std::function<GameObject*(std::unique_ptr<GameObject>)> add)
@@ -64,7 +99,7 @@ class FileBuilder : public FieldContext {
     return found;
   }
 
-  GameObject* BuildObject(const json& j, GameObject* parent, const std::string& path, int depth = 0) {
+  GameObject* BuildObject(V j, GameObject* parent, const std::string& path, int depth = 0) {
     path_ = path;
     // Files are refused deeper than this when read; a document built in code is cut here.
     if (depth > files::kMaxJsonDepth) {
@@ -77,16 +112,16 @@ class FileBuilder : public FieldContext {
       return nullptr;
     }
     GameObject* go = nullptr;
-    auto inst = j.find("instance");
-    if (inst != j.end()) {
-      if (!inst->is_string()) {
+    if (V inst = j.Find("instance"); inst.valid()) {
+      if (!inst.is_string()) {
         Warn("\"instance\" must name a template");
         return nullptr;
       }
-      GameObject* original = Templates::Get(inst->get<std::string>());
+      std::string name(inst.string());
+      GameObject* original = Templates::Get(name);
       path_ = path;
       if (!original) {
-        Warn("template " + text::Quote(inst->get<std::string>()) + " is missing");
+        Warn("template " + text::Quote(name) + " is missing");
         return nullptr;
       }
       std::vector<GameObject*> created;
@@ -103,23 +138,25 @@ class FileBuilder : public FieldContext {
     if (parent) go->transform().SetParent(&parent->transform(), false);
     else roots_.push_back(go);
     ApplyProperties(j, go);
-    auto comps = j.find("components");
-    if (comps != j.end()) {
-      if (!comps->is_array()) {
+    if (V comps = j.Find("components"); comps.valid()) {
+      if (!comps.is_array()) {
         Warn("\"components\" must be an array");
       } else {
-        for (size_t i = 0; i < comps->size(); ++i)
-          BuildComponent((*comps)[i], go, path + ".components[" + std::to_string(i) + "]");
+        size_t i = 0;
+        comps.ForEachElement([&](V c) {
+          BuildComponent(c, go, path + ".components[" + std::to_string(i++) + "]");
+        });
       }
     }
-    auto kids = j.find("children");
-    if (kids != j.end()) {
-      if (!kids->is_array()) {
+    if (V kids = j.Find("children"); kids.valid()) {
+      if (!kids.is_array()) {
         path_ = path;
         Warn("\"children\" must be an array");
       } else {
-        for (size_t i = 0; i < kids->size(); ++i)
-          BuildObject((*kids)[i], go, path + ".children[" + std::to_string(i) + "]", depth + 1);
+        size_t i = 0;
+        kids.ForEachElement([&](V k) {
+          BuildObject(k, go, path + ".children[" + std::to_string(i++) + "]", depth + 1);
+        });
       }
     }
     return go;
@@ -140,49 +177,50 @@ class FileBuilder : public FieldContext {
   }
 
  private:
-  void ApplyProperties(const json& j, GameObject* go) {
+  void ApplyProperties(V j, GameObject* go) {
     self_ = go;
-    if (auto n = j.find("name"); n != j.end()) {
-      if (n->is_string()) go->SetName(n->get<std::string>());
+    if (V n = j.Find("name"); n.valid()) {
+      if (n.is_string()) go->SetName(std::string(n.string()));
       else Warn("\"name\" must be a string; the object is called \"" + go->name() + "\"");
     }
-    if (auto t = j.find("tag"); t != j.end()) {
-      if (t->is_string()) go->SetTag(t->get<std::string>());
+    if (V t = j.Find("tag"); t.valid()) {
+      if (t.is_string()) go->SetTag(std::string(t.string()));
       else Warn("\"tag\" must be a string");
     }
-    if (auto l = j.find("layer"); l != j.end()) {
-      if (l->is_number_integer() && l->get<int64_t>() >= 0 && l->get<int64_t>() < 32)
-        go->SetLayer(static_cast<int>(l->get<int64_t>()));
+    if (V l = j.Find("layer"); l.valid()) {
+      if (l.is_number_integer() && l.integer() >= 0 && l.integer() < 32)
+        go->SetLayer(static_cast<int>(l.integer()));
       else Warn("\"layer\" must be an integer 0..31");
     }
     Vec3 v;
     Quat q;
-    if (auto p = j.find("position"); p != j.end()) {
-      if (FieldCodec<Vec3>::Read(*p, v, *this)) go->transform().SetLocalPosition(v);
+    if (V p = j.Find("position"); p.valid()) {
+      if (FieldCodec<Vec3>::Read(p.ToJson(), v, *this)) go->transform().SetLocalPosition(v);
       else Warn("\"position\" must be [x, y, z]");
     }
-    if (auto r = j.find("rotation"); r != j.end()) {
-      if (FieldCodec<Quat>::Read(*r, q, *this)) go->transform().SetLocalRotation(q);
+    if (V r = j.Find("rotation"); r.valid()) {
+      if (FieldCodec<Quat>::Read(r.ToJson(), q, *this)) go->transform().SetLocalRotation(q);
       else Warn("\"rotation\" must be [ex, ey, ez] or [w, x, y, z]");
     }
-    if (auto s = j.find("scale"); s != j.end()) {
-      if (FieldCodec<Vec3>::Read(*s, v, *this)) go->transform().SetLocalScale(v);
+    if (V s = j.Find("scale"); s.valid()) {
+      if (FieldCodec<Vec3>::Read(s.ToJson(), v, *this)) go->transform().SetLocalScale(v);
       else Warn("\"scale\" must be [x, y, z]");
     }
-    if (auto a = j.find("active"); a != j.end()) {
-      if (a->is_boolean()) go->SetActive(a->get<bool>());
+    if (V a = j.Find("active"); a.valid()) {
+      if (a.is_boolean()) go->SetActive(a.boolean());
       else Warn("\"active\" must be true or false");
     }
   }
 
-  void BuildComponent(const json& j, GameObject* go, const std::string& path) {
+  void BuildComponent(V j, GameObject* go, const std::string& path) {
     path_ = path;
     self_ = go;
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+    V typeName = j.is_object() ? j.Find("type") : V();
+    if (!typeName.valid() || !typeName.is_string()) {
       Warn("a component needs a \"type\" name");
       return;
     }
-    std::string type = j["type"].get<std::string>();
+    std::string type(typeName.string());
     const ComponentType* t = ComponentRegistry::Find(type);
     if (!t) {
       // One line per missing type and file, not one per object.
@@ -190,24 +228,28 @@ class FileBuilder : public FieldContext {
       return;
     }
     std::unique_ptr<Component> c = t->create();
-    if (auto e = j.find("enabled"); e != j.end()) {
-      if (e->is_boolean()) c->SetEnabled(e->get<bool>());
+    if (V e = j.Find("enabled"); e.valid()) {
+      if (e.is_boolean()) c->SetEnabled(e.boolean());
       else Warn("\"enabled\" must be true or false");
     }
-    if (auto f = j.find("fields"); f != j.end()) {
-      if (!f->is_object()) {
+    if (V f = j.Find("fields"); f.valid()) {
+      if (!f.is_object()) {
         Warn("\"fields\" must be an object");
       } else {
-        for (auto it = f->begin(); it != f->end(); ++it) {
+        f.SortedMembers(&members_);
+        for (auto& [key, value] : members_) {
           // A key is shown cut short like any other input.
-          path_ = path + ".fields." + it.key().substr(0, 200);
-          const FieldInfo* info = t->FindField(it.key());
+          path_ = path;
+          path_ += ".fields.";
+          path_ += key.substr(0, 200);
+          const FieldInfo* info = t->FindField(key);
           if (!info) {
-            Warn(text::Quote(type) + " has no field " + text::Quote(it.key()));
+            Warn(text::Quote(type) + " has no field " + text::Quote(key));
             continue;
           }
-          if (!info->read(*c, it.value(), *this))
-            Warn("bad value " + detail::Shown(it.value()) + ", keeping the default");
+          const json& v = value.ToJson();
+          if (!info->read(*c, v, *this))
+            Warn("bad value " + detail::Shown(v) + ", keeping the default");
         }
       }
     }
@@ -255,61 +297,81 @@ class FileBuilder : public FieldContext {
   std::vector<GameObject*> roots_;
   std::vector<Deferred> deferred_;
   std::map<std::string, int> unknown_;
+  std::vector<std::pair<std::string_view, V>> members_;
 };
 
-std::optional<json> ReadJson(const std::string& path) {
+// The file as a FlatJson over `text`, or false with the reason logged.
+bool ReadFile(const std::string& path, std::string* text, FlatJson* doc) {
   files::JsonFileError why;
-  auto doc = files::ReadJson(path, &why);
+  auto read = files::ReadJsonText(path, &why);
   // A file nested too deep is reported by the reader.
   if (why == files::JsonFileError::Unreadable) Log::Error("Cannot read " + path);
-  if (why == files::JsonFileError::Invalid) Log::Error(path + ": not valid JSON");
-  return doc;
+  if (!read) return false;
+  *text = std::move(*read);
+  if (!doc->Parse(*text)) {
+    Log::Error(path + ": not valid JSON");
+    return false;
+  }
+  return true;
+}
+
+template <class V>
+bool BuildSceneFrom(V doc, const std::string& where) {
+  V objs = doc.is_object() ? doc.Find("objects") : V();
+  if (!objs.valid() || !objs.is_array()) {
+    Log::Error(where + ": a scene needs an \"objects\" array");
+    return false;
+  }
+  Scene& scene = Scene::Current();
+  FileBuilder<V> b(where, [&scene](std::unique_ptr<GameObject> g) {
+    g->SetDormant(true);
+    return scene.Add(std::move(g));
+  });
+  size_t i = 0;
+  objs.ForEachElement([&](V o) { b.BuildObject(o, nullptr, "objects[" + std::to_string(i++) + "]"); });
+  b.ResolveAll();
+  return true;
+}
+
+template <class V>
+bool BuildTemplateFrom(V doc, const std::string& where, std::vector<std::unique_ptr<GameObject>>* tree) {
+  V root = doc.is_object() ? doc.Find("template") : V();
+  if (!root.valid() || !root.is_object()) {
+    Log::Error(where + ": a template file needs a \"template\" object");
+    return false;
+  }
+  FileBuilder<V> b(where, [tree](std::unique_ptr<GameObject> g) {
+    g->SetDormant(true);
+    tree->push_back(std::move(g));
+    return tree->back().get();
+  });
+  GameObject* built = b.BuildObject(root, nullptr, "template");
+  b.ResolveAll();
+  return built != nullptr;
 }
 
 }  // namespace
 
 bool SceneFile::BuildScene(const json& doc, const std::string& where) {
-  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
-    Log::Error(where + ": a scene needs an \"objects\" array");
-    return false;
-  }
-  Scene& scene = Scene::Current();
-  FileBuilder b(where, [&scene](std::unique_ptr<GameObject> g) {
-    g->SetDormant(true);
-    return scene.Add(std::move(g));
-  });
-  const json& objs = doc["objects"];
-  for (size_t i = 0; i < objs.size(); ++i)
-    b.BuildObject(objs[i], nullptr, "objects[" + std::to_string(i) + "]");
-  b.ResolveAll();
-  return true;
+  return BuildSceneFrom(DomValue(doc), where);
 }
 
 bool SceneFile::BuildTemplate(const json& doc, const std::string& where,
                               std::vector<std::unique_ptr<GameObject>>* tree) {
-  if (!doc.is_object() || !doc.contains("template") || !doc["template"].is_object()) {
-    Log::Error(where + ": a template file needs a \"template\" object");
-    return false;
-  }
-  FileBuilder b(where, [tree](std::unique_ptr<GameObject> g) {
-    g->SetDormant(true);
-    tree->push_back(std::move(g));
-    return tree->back().get();
-  });
-  GameObject* root = b.BuildObject(doc["template"], nullptr, "template");
-  b.ResolveAll();
-  return root != nullptr;
+  return BuildTemplateFrom(DomValue(doc), where, tree);
 }
 
 bool SceneFile::LoadScene(const std::string& path) {
-  auto doc = ReadJson(path);
-  return doc && BuildScene(*doc, path);
+  std::string text;
+  FlatJson doc;
+  return ReadFile(path, &text, &doc) && BuildSceneFrom(doc.Root(), path);
 }
 
 bool SceneFile::LoadTemplate(const std::string& path,
                              std::vector<std::unique_ptr<GameObject>>* tree) {
-  auto doc = ReadJson(path);
-  return doc && BuildTemplate(*doc, path, tree);
+  std::string text;
+  FlatJson doc;
+  return ReadFile(path, &text, &doc) && BuildTemplateFrom(doc.Root(), path, tree);
 }
 
 }  // namespace rh
