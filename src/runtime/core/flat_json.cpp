@@ -329,8 +329,9 @@ bool FlatJson::Parse(std::string_view text) {
   text_ = text;
   nodes_.clear();
   decoded_.clear();
-  // Values in a compact file average about 14 bytes each.
-  nodes_.reserve(text.size() / 12 + 1);
+  // Keys and values of a compact file average about 8 bytes each; reserving for 4 costs only
+  // address space (untouched pages are never faulted in) and spares copying the array as it grows.
+  nodes_.reserve(text.size() / 4 + 16);
   if (text.size() >= std::numeric_limits<uint32_t>::max() || !Parser(text, nodes_, decoded_).Run()) {
     nodes_.clear();
     nodes_.shrink_to_fit();
@@ -367,8 +368,14 @@ void FlatJson::Value::SortedMembers(std::vector<std::pair<std::string_view, Valu
     members.emplace_back(k.string(), v);
     i = v.After();
   }
-  std::stable_sort(members.begin(), members.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (members.size() <= 16) {
+    // A component's few fields: insertion sort, stable and without stable_sort's buffer.
+    for (size_t k = 1; k < members.size(); ++k)
+      for (size_t j = k; j > 0 && before(members[j], members[j - 1]); --j) std::swap(members[j], members[j - 1]);
+  } else {
+    std::stable_sort(members.begin(), members.end(), before);
+  }
   // Of equal keys the last one read stays.
   size_t kept = 0;
   for (size_t k = 0; k < members.size(); ++k) {

@@ -108,19 +108,24 @@ TEST(FlatJson, AgreesWithNlohmannOnEveryOneByteEditOfAText) {
 }
 
 TEST(FlatJson, ObjectsFindTheLastOfEqualKeysAndListMembersInKeyOrder) {
-  const std::string text = R"({"zeta": 1, "alpha": 2, "Zeta": 3, "zeta": 4, "é": 5, "al": 6})";
-  FlatJson doc;
-  ASSERT_TRUE(doc.Parse(text));
-  FlatJson::Value root = doc.Root();
-  EXPECT_EQ(root.Find("zeta").integer(), 4);
-  EXPECT_FALSE(root.Find("missing").valid());
-  std::vector<std::pair<std::string_view, FlatJson::Value>> members;
-  root.SortedMembers(&members);
-  json expected = json::parse(text);
-  ASSERT_EQ(members.size(), expected.size());
-  size_t i = 0;
-  for (auto it = expected.begin(); it != expected.end(); ++it, ++i) {
-    EXPECT_EQ(members[i].first, it.key());
-    EXPECT_EQ(members[i].second.integer(), it->get<int64_t>());
+  std::string many = "{";
+  for (int i = 0; i < 60; ++i) many += (i ? ", \"" : "\"") + std::to_string(i * 37 % 23) + "\": " + std::to_string(i);
+  many += "}";
+  for (const std::string& text : {std::string(R"({"zeta": 1, "alpha": 2, "Zeta": 3, "zeta": 4, "é": 5, "al": 6})"), many}) {
+    SCOPED_TRACE(text);
+    FlatJson doc;
+    ASSERT_TRUE(doc.Parse(text));
+    FlatJson::Value root = doc.Root();
+    json expected = json::parse(text);
+    EXPECT_FALSE(root.Find("missing").valid());
+    std::vector<std::pair<std::string_view, FlatJson::Value>> members;
+    root.SortedMembers(&members);
+    ASSERT_EQ(members.size(), expected.size());
+    size_t i = 0;
+    for (auto it = expected.begin(); it != expected.end(); ++it, ++i) {
+      EXPECT_EQ(members[i].first, it.key());
+      EXPECT_EQ(members[i].second.integer(), it->get<int64_t>());
+      EXPECT_EQ(root.Find(it.key()).integer(), it->get<int64_t>());
+    }
   }
 }
