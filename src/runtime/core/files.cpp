@@ -106,7 +106,12 @@ bool MakeDirectories(const std::string& path) {
   return !ec;
 }
 
-std::optional<std::string> ReadJsonText(const std::string& path, JsonFileError* why) {
+void LogTooDeep(const std::string& path) {
+  Log::Error(path + ": arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) +
+             " levels; the file is not used");
+}
+
+std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* why) {
   *why = JsonFileError::None;
   auto text = ReadAll(path);
   if (!text) {
@@ -115,16 +120,9 @@ std::optional<std::string> ReadJsonText(const std::string& path, JsonFileError* 
   }
   if (!JsonDepthWithin(*text)) {
     *why = JsonFileError::TooDeep;
-    Log::Error(path + ": arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) +
-               " levels; the file is not used");
+    LogTooDeep(path);
     return std::nullopt;
   }
-  return text;
-}
-
-std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* why) {
-  auto text = ReadJsonText(path, why);
-  if (!text) return std::nullopt;
   nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded()) {
     *why = JsonFileError::Invalid;

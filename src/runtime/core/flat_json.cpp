@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "runtime/core/files.h"
+
 namespace rh {
 
 namespace {
@@ -72,8 +74,11 @@ double CLocaleStrtod(const std::string& token) {
 
 class FlatJson::Parser {
  public:
-  Parser(std::string_view text, std::vector<Node>& nodes, std::string& decoded)
-      : s_(text), nodes_(nodes), decoded_(decoded) {}
+  Parser(std::string_view text, size_t maxDepth, std::vector<Node>& nodes, std::string& decoded)
+      : s_(text), maxDepth_(maxDepth), nodes_(nodes), decoded_(decoded) {}
+
+  bool tooDeep = false;       // stopped where nesting passed the limit
+  bool endedAtNul = false;    // the bytes after a NUL were not read
 
   bool Run() {
     // A byte order mark is skipped; a broken one is an error.
@@ -91,6 +96,10 @@ class FlatJson::Parser {
       if (c == '{' || c == '[') {
         ++p_;
         open.push_back(Push(c == '{' ? Kind::Object : Kind::Array, 0, 0));
+        if (open.size() > maxDepth_) {
+          tooDeep = true;
+          return false;
+        }
         SkipSpace();
         if (p_ < s_.size() && s_[p_] == (c == '{' ? '}' : ']')) {
           ++p_;
@@ -124,8 +133,10 @@ class FlatJson::Parser {
       }
       if (more) continue;
       SkipSpace();
+      if (p_ == s_.size()) return true;
       // nlohmann takes a NUL byte where a token would start as the end of the text.
-      return p_ == s_.size() || s_[p_] == '\0';
+      endedAtNul = s_[p_] == '\0';
+      return endedAtNul;
     }
   }
 
@@ -321,25 +332,31 @@ class FlatJson::Parser {
 
   std::string_view s_;
   size_t p_ = 0;
+  size_t maxDepth_;
   std::vector<Node>& nodes_;
   std::string& decoded_;
 };
 
-bool FlatJson::Parse(std::string_view text) {
+FlatJson::Parsed FlatJson::Parse(std::string_view text, int maxDepth) {
   text_ = text;
   nodes_.clear();
   decoded_.clear();
   // Keys and values of a compact file average about 8 bytes each; reserving for 4 costs only
   // address space (untouched pages are never faulted in) and spares copying the array as it grows.
   nodes_.reserve(text.size() / 4 + 16);
-  if (text.size() >= std::numeric_limits<uint32_t>::max() || !Parser(text, nodes_, decoded_).Run()) {
+  Parser parser(text, static_cast<size_t>(std::max(maxDepth, 0)), nodes_, decoded_);
+  bool ok = text.size() < std::numeric_limits<uint32_t>::max() && parser.Run();
+  Parsed result = ok ? Parsed::Ok : Parsed::Invalid;
+  // Nesting the parser did not see, after an error or a NUL, still counts.
+  if (parser.tooDeep || ((!ok || parser.endedAtNul) && !files::JsonDepthWithin(text, maxDepth)))
+    result = Parsed::TooDeep;
+  if (result != Parsed::Ok) {
     nodes_.clear();
     nodes_.shrink_to_fit();
     decoded_.clear();
     text_ = {};
-    return false;
   }
-  return true;
+  return result;
 }
 
 std::string_view FlatJson::Value::string() const {

@@ -9,6 +9,7 @@
 // with '-', and a double when it does not fit 64 bits. An object looked up by key gives the last
 // of equal keys, and its members are visited in key order, as nlohmann's std::map holds them.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,9 +79,11 @@ class FlatJson {
     uint32_t index_ = 0;
   };
 
-  // False when the text is not valid JSON (the document is then empty). The text must outlive
-  // the document and stay unchanged.
-  bool Parse(std::string_view text);
+  // Invalid when the text is not valid JSON, TooDeep when its arrays and objects nest deeper
+  // than maxDepth anywhere, as files::JsonDepthWithin counts them (so also past an error); the
+  // document is then empty. The text must outlive the document and stay unchanged.
+  enum class Parsed { Ok, Invalid, TooDeep };
+  Parsed Parse(std::string_view text, int maxDepth = std::numeric_limits<int>::max());
   Value Root() const { return {this, 0}; }
 
  private:

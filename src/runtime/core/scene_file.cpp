@@ -300,19 +300,21 @@ class FileBuilder : public FieldContext {
   std::vector<std::pair<std::string_view, V>> members_;
 };
 
-// The file as a FlatJson over `text`, or false with the reason logged.
+// The file as a FlatJson over `text`, or false with the reason logged, as files::ReadJson
+// refuses files.
 bool ReadFile(const std::string& path, std::string* text, FlatJson* doc) {
-  files::JsonFileError why;
-  auto read = files::ReadJsonText(path, &why);
-  // A file nested too deep is reported by the reader.
-  if (why == files::JsonFileError::Unreadable) Log::Error("Cannot read " + path);
-  if (!read) return false;
-  *text = std::move(*read);
-  if (!doc->Parse(*text)) {
-    Log::Error(path + ": not valid JSON");
+  auto read = files::ReadAll(path);
+  if (!read) {
+    Log::Error("Cannot read " + path);
     return false;
   }
-  return true;
+  *text = std::move(*read);
+  switch (doc->Parse(*text, files::kMaxJsonDepth)) {
+    case FlatJson::Parsed::Ok: return true;
+    case FlatJson::Parsed::TooDeep: files::LogTooDeep(path); return false;
+    case FlatJson::Parsed::Invalid: Log::Error(path + ": not valid JSON"); return false;
+  }
+  return false;
 }
 
 template <class V>

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/files.h"
 #include "runtime/core/flat_json.h"
 
 using namespace rh;
@@ -39,7 +40,7 @@ namespace {
 ::testing::AssertionResult ReadAlike(const std::string& text) {
   json expected = json::parse(text, nullptr, false);
   FlatJson doc;
-  bool ok = doc.Parse(text);
+  bool ok = doc.Parse(text) == FlatJson::Parsed::Ok;
   if (ok != !expected.is_discarded())
     return ::testing::AssertionFailure() << (ok ? "accepted" : "refused") << " what nlohmann "
                                          << (ok ? "refuses" : "accepts");
@@ -114,7 +115,7 @@ TEST(FlatJson, ObjectsFindTheLastOfEqualKeysAndListMembersInKeyOrder) {
   for (const std::string& text : {std::string(R"({"zeta": 1, "alpha": 2, "Zeta": 3, "zeta": 4, "é": 5, "al": 6})"), many}) {
     SCOPED_TRACE(text);
     FlatJson doc;
-    ASSERT_TRUE(doc.Parse(text));
+    ASSERT_EQ(doc.Parse(text), FlatJson::Parsed::Ok);
     FlatJson::Value root = doc.Root();
     json expected = json::parse(text);
     EXPECT_FALSE(root.Find("missing").valid());
@@ -126,6 +127,24 @@ TEST(FlatJson, ObjectsFindTheLastOfEqualKeysAndListMembersInKeyOrder) {
       EXPECT_EQ(members[i].first, it.key());
       EXPECT_EQ(members[i].second.integer(), it->get<int64_t>());
       EXPECT_EQ(root.Find(it.key()).integer(), it->get<int64_t>());
+    }
+  }
+}
+
+// A depth limit refuses exactly the texts the depth check refuses, also where the text goes
+// wrong (or ends at a NUL) before or after the deep part.
+TEST(FlatJson, ADepthLimitRefusesWhatTheDepthCheckRefuses) {
+  const std::vector<std::string> texts = {
+      "[[[1]]]", "[[[[1]]]]", "[[[[", "x[[[[", "[[[[]]]]x", "[1] x [[[[", "{\"a\": [[{\"b\": 1}]]}",
+      "{\"a\": [[{\"b\": []}]]}", "[\"[[[[[\"]", "[\"\\\"[[[[\"]", std::string("[1]\0[[[[]]]]", 12),
+      std::string("[[1]]\0[[", 8), "[[[1]]]]]]", "]]]][[[1]]]", "\"\\", "[[[\"",
+  };
+  for (const std::string& text : texts) {
+    FlatJson doc;
+    FlatJson::Parsed got = doc.Parse(text, 3);
+    EXPECT_EQ(got == FlatJson::Parsed::TooDeep, !files::JsonDepthWithin(text, 3)) << Printable(text);
+    if (got != FlatJson::Parsed::TooDeep) {
+      EXPECT_EQ(got == FlatJson::Parsed::Ok, !json::parse(text, nullptr, false).is_discarded()) << Printable(text);
     }
   }
 }
