@@ -402,6 +402,12 @@ void FlatJson::Value::SortedMembers(std::vector<std::pair<std::string_view, Valu
   members.resize(kept);
 }
 
+double FlatJson::Value::number() const {
+  double d;
+  std::memcpy(&d, &node().data, sizeof d);
+  return d;
+}
+
 nlohmann::json FlatJson::Value::ToJson() const {
   const Node& n = node();
   switch (kind()) {
@@ -410,11 +416,7 @@ nlohmann::json FlatJson::Value::ToJson() const {
     case Kind::True: return true;
     case Kind::Unsigned: return static_cast<uint64_t>(n.data);
     case Kind::Integer: return static_cast<int64_t>(n.data);
-    case Kind::Float: {
-      double d;
-      std::memcpy(&d, &n.data, sizeof d);
-      return d;
-    }
+    case Kind::Float: return number();
     case Kind::String: return std::string(string());
     case Kind::Array: {
       nlohmann::json a = nlohmann::json::array();

@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,12 +43,59 @@ class FlatJson {
     bool is_string() const { return kind() == Kind::String; }
     bool is_array() const { return kind() == Kind::Array; }
     bool is_object() const { return kind() == Kind::Object; }
+    bool is_number_unsigned() const { return kind() == Kind::Unsigned; }
+    bool is_number_float() const { return kind() == Kind::Float; }
     bool boolean() const { return kind() == Kind::True; }
     // Whole numbers as nlohmann's get<int64_t>() gives them (an unsigned one wraps).
     int64_t integer() const { return static_cast<int64_t>(node().data); }
     std::string_view string() const;
     // Elements of an array, members of an object (equal keys counted each).
     size_t size() const { return node().count; }
+
+    // A number, boolean or string as nlohmann's get<T>() gives it: a number converted with
+    // static_cast from the type it was read as. Only for values of such a kind.
+    template <class T>
+    T get() const {
+      if constexpr (std::is_same_v<T, std::string>) {
+        return std::string(string());
+      } else if constexpr (std::is_same_v<T, bool>) {
+        return boolean();
+      } else {
+        static_assert(std::is_arithmetic_v<T>);
+        switch (kind()) {
+          case Kind::Unsigned: return static_cast<T>(node().data);
+          case Kind::Integer: return static_cast<T>(static_cast<int64_t>(node().data));
+          case Kind::Float: return static_cast<T>(number());
+          default: return static_cast<T>(boolean());
+        }
+      }
+    }
+    double number() const;  // of a Float
+
+    // Elements of an array, in order (for a range for).
+    class Iterator {
+     public:
+      Value operator*() const { return {doc_, index_}; }
+      Iterator& operator++() {
+        index_ = Value(doc_, index_).After();
+        return *this;
+      }
+      bool operator!=(const Iterator& o) const { return index_ != o.index_; }
+
+     private:
+      friend class Value;
+      Iterator(const FlatJson* doc, uint32_t index) : doc_(doc), index_(index) {}
+      const FlatJson* doc_;
+      uint32_t index_;
+    };
+    Iterator begin() const { return {doc_, index_ + 1}; }
+    Iterator end() const { return {doc_, After()}; }
+    // Element i of an array (steps over the ones before it).
+    Value operator[](size_t i) const {
+      Iterator it = begin();
+      while (i-- > 0) ++it;
+      return *it;
+    }
 
     // f(Value) for each element of an array, in order.
     template <class F>

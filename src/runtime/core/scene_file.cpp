@@ -51,6 +51,17 @@ class DomValue {
   const json* j_ = nullptr;
 };
 
+// What the codecs read: the document's own value, or the file's FlatJson value.
+const json& Readable(const DomValue& v) { return v.ToJson(); }
+const FlatJson::Value& Readable(const FlatJson::Value& v) { return v; }
+
+bool ReadField(const FieldInfo& info, Component& c, const DomValue& v, FieldContext& ctx) {
+  return info.read(c, v.ToJson(), ctx);
+}
+bool ReadField(const FieldInfo& info, Component& c, const FlatJson::Value& v, FieldContext& ctx) {
+  return info.readFlat ? info.readFlat(c, v, ctx) : info.read(c, v.ToJson(), ctx);
+}
+
 // Builds objects from a document read through V (FlatJson::Value or DomValue).
 template <class V>
 class FileBuilder : public FieldContext {
@@ -195,15 +206,15 @@ class FileBuilder : public FieldContext {
     Vec3 v;
     Quat q;
     if (V p = j.Find("position"); p.valid()) {
-      if (FieldCodec<Vec3>::Read(p.ToJson(), v, *this)) go->transform().SetLocalPosition(v);
+      if (FieldCodec<Vec3>::Read(Readable(p), v, *this)) go->transform().SetLocalPosition(v);
       else Warn("\"position\" must be [x, y, z]");
     }
     if (V r = j.Find("rotation"); r.valid()) {
-      if (FieldCodec<Quat>::Read(r.ToJson(), q, *this)) go->transform().SetLocalRotation(q);
+      if (FieldCodec<Quat>::Read(Readable(r), q, *this)) go->transform().SetLocalRotation(q);
       else Warn("\"rotation\" must be [ex, ey, ez] or [w, x, y, z]");
     }
     if (V s = j.Find("scale"); s.valid()) {
-      if (FieldCodec<Vec3>::Read(s.ToJson(), v, *this)) go->transform().SetLocalScale(v);
+      if (FieldCodec<Vec3>::Read(Readable(s), v, *this)) go->transform().SetLocalScale(v);
       else Warn("\"scale\" must be [x, y, z]");
     }
     if (V a = j.Find("active"); a.valid()) {
@@ -247,9 +258,8 @@ class FileBuilder : public FieldContext {
             Warn(text::Quote(type) + " has no field " + text::Quote(key));
             continue;
           }
-          const json& v = value.ToJson();
-          if (!info->read(*c, v, *this))
-            Warn("bad value " + detail::Shown(v) + ", keeping the default");
+          if (!ReadField(*info, *c, value, *this))
+            Warn("bad value " + detail::Shown(Readable(value)) + ", keeping the default");
         }
       }
     }

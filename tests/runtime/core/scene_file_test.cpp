@@ -17,6 +17,22 @@ using namespace rh;
 using nlohmann::json;
 
 namespace {
+// A field type whose codec reads only parsed documents.
+struct Beam {
+  float width = 1;
+  bool operator==(const Beam&) const = default;
+};
+}  // namespace
+
+template <>
+struct rh::FieldCodec<Beam> {
+  static bool Read(const json& v, Beam& out, FieldContext& ctx) {
+    return v.is_object() && v.contains("width") && FieldCodec<float>::Read(v["width"], out.width, ctx);
+  }
+  static json Write(const Beam& b) { return {{"width", b.width}}; }
+};
+
+namespace {
 class Lamp : public Behaviour<Lamp> {
  public:
   float power = 1;
@@ -30,6 +46,7 @@ class Lamp : public Behaviour<Lamp> {
   Ref<GameObject> target;
   Ref<Transform> mount;
   Ref<Lamp> partner;
+  Beam beam;
   bool sawTargetInAwake = false;
   void Awake() override { sawTargetInAwake = target.get() != nullptr; }
 };
@@ -46,7 +63,8 @@ void RegisterLamp() {
       .Field("levels", &Lamp::levels)
       .Field("target", &Lamp::target)
       .Field("mount", &Lamp::mount)
-      .Field("partner", &Lamp::partner);
+      .Field("partner", &Lamp::partner)
+      .Field("beam", &Lamp::beam);
 }
 
 bool Build(const json& doc) {
@@ -367,7 +385,7 @@ TEST(SceneFileTest, AFileBuildsWhatItsParsedDocumentBuilds) {
          "components": [{"type": "Lamp", "enabled": true, "fields": {
             "power": 2.5, "count": 3, "on": 1, "label": "h\u00e9ad\n\"quoted\" \ud83d\ude97", "offset": [0, 1, 0],
             "turn": [1, 0, 0, 0], "color": [1, 0, 0], "levels": [0.5, 1, -0, 1e-400, 3.4028234663852886e38],
-            "target": "Pole", "mount": "./body/wheel", "partner": "Pole#Lamp"}}],
+            "target": "Pole", "mount": "./body/wheel", "partner": "Pole#Lamp", "beam": {"width": 0.25}}}],
          "children": [{"name": "body", "children": [{"name": "wheel", "position": [0, 0, 2]}]}]},
         {"name": "Pole", "active": false, "components": [{"type": "Lamp", "enabled": false}]}]})",
       // Fields out of order, equal keys, numbers of every kind into every field type.
@@ -381,7 +399,7 @@ TEST(SceneFileTest, AFileBuildsWhatItsParsedDocumentBuilds) {
       R"({"objects": [4, {"name": 7, "tag": [], "layer": 32, "position": [1, 2], "rotation": "x", "scale": {},
           "active": 1, "components": [{"type": "Nope"}, {"type": "Nope"}, {"type": "Nope"}, {"fields": {}}, 7,
             {"type": "Lamp", "enabled": "yes", "fields": {"power": "strong", "glow": 1, "target": "Missing/thing",
-             "mount": 5, "levels": [1, "x"], "count": 1e10}},
+             "mount": 5, "levels": [1, "x"], "count": 1e10, "beam": {"width": "wide"}}},
             {"type": "Lamp", "fields": []}],
           "children": {"x": 1}},
         {"instance": 3}, {"instance": "no_such_template"},
