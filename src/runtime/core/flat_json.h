@@ -107,6 +107,16 @@ class FlatJson {
         i = e.After();
       }
     }
+    // f(key, Value) for each member of an object, in the text's order, equal keys each.
+    template <class F>
+    void ForEachMember(F&& f) const {
+      uint32_t i = index_ + 1;
+      for (uint32_t n = 0; n < node().count; ++n) {
+        Value k(doc_, i), v(doc_, i + 1);
+        f(k.string(), v);
+        i = v.After();
+      }
+    }
     // The value of the last member called `key`, or an invalid Value.
     Value Find(std::string_view key) const;
     // Members in key order, equal keys giving only the last (std::map's order and choice);

@@ -37,6 +37,10 @@ class DomValue {
   void ForEachElement(F&& f) const {
     for (const json& e : *j_) f(DomValue(e));
   }
+  template <class F>
+  void ForEachMember(F&& f) const {
+    for (auto it = j_->begin(); it != j_->end(); ++it) f(std::string_view(it.key()), DomValue(*it));
+  }
   DomValue Find(std::string_view key) const {
     auto it = j_->find(std::string(key));
     return it == j_->end() ? DomValue() : DomValue(*it);
@@ -70,11 +74,11 @@ class FileBuilder : public FieldContext {
       : where_(std::move(where)), add_(std::move(add)) {}
 
   void Warn(const std::string& message) override {
-    Log::Warning(where_ + ": " + path_ + ": " + message);
+    Log::Warning(where_ + ": " + Path() + ": " + message);
   }
   GameObject* Self() override { return self_; }
   void Defer(std::function<void()> resolve) override {
-    deferred_.push_back({std::move(resolve), path_, self_});
+    deferred_.push_back({std::move(resolve), Path(), self_});
   }
   GameObject* ResolveObject(const json& ref) override {
     if (ref.is_object()) {
@@ -110,8 +114,61 @@ class FileBuilder : public FieldContext {
     return found;
   }
 
-  GameObject* BuildObject(V j, GameObject* parent, const std::string& path, int depth = 0) {
-    path_ = path;
+  // Builds the object j as the next step of the path ("objects[3]", ".children[0]", "template").
+  GameObject* BuildAt(V j, GameObject* parent, std::string_view list, size_t index, int depth) {
+    size_t mark = objectPath_.size();
+    objectPath_ += list;
+    if (index != kNoIndex) {
+      objectPath_ += '[';
+      objectPath_ += std::to_string(index);
+      objectPath_ += ']';
+    }
+    GameObject* go = BuildObject(j, parent, depth);
+    objectPath_.resize(mark);
+    return go;
+  }
+  static constexpr size_t kNoIndex = ~size_t{0};
+
+  void ResolveAll() {
+    for (auto& d : deferred_) {
+      resolvingPath_ = &d.path;
+      self_ = d.self;
+      d.resolve();
+    }
+    resolvingPath_ = nullptr;
+    deferred_.clear();
+    for (auto& [type, count] : unknown_)
+      if (count > 1)
+        Log::Warning(where_ + ": " + std::to_string(count - 1) + " more components of unknown type " +
+                     text::Quote(type) + " skipped");
+    unknown_.clear();
+  }
+
+ private:
+  // The members of an object that the loader reads (the last of equal keys, as in a map).
+  struct ObjectKeys {
+    V instance, name, tag, layer, position, rotation, scale, active, components, children;
+  };
+  static ObjectKeys KeysOf(V j) {
+    ObjectKeys k;
+    j.ForEachMember([&k](std::string_view key, V v) {
+      if (key == "name") k.name = v;
+      else if (key == "position") k.position = v;
+      else if (key == "components") k.components = v;
+      else if (key == "children") k.children = v;
+      else if (key == "rotation") k.rotation = v;
+      else if (key == "scale") k.scale = v;
+      else if (key == "tag") k.tag = v;
+      else if (key == "layer") k.layer = v;
+      else if (key == "active") k.active = v;
+      else if (key == "instance") k.instance = v;
+    });
+    return k;
+  }
+
+  // The path is objectPath_ when depth has been checked and objects[...] appended.
+  GameObject* BuildObject(V j, GameObject* parent, int depth) {
+    component_ = kNoIndex;
     // Files are refused deeper than this when read; a document built in code is cut here.
     if (depth > files::kMaxJsonDepth) {
       Warn("objects nest deeper than " + std::to_string(files::kMaxJsonDepth) +
@@ -122,15 +179,16 @@ class FileBuilder : public FieldContext {
       Warn("an object must be a JSON object");
       return nullptr;
     }
+    const ObjectKeys k = KeysOf(j);
     GameObject* go = nullptr;
-    if (V inst = j.Find("instance"); inst.valid()) {
-      if (!inst.is_string()) {
+    if (k.instance.valid()) {
+      if (!k.instance.is_string()) {
         Warn("\"instance\" must name a template");
         return nullptr;
       }
-      std::string name(inst.string());
+      std::string name(k.instance.string());
       GameObject* original = Templates::Get(name);
-      path_ = path;
+      component_ = kNoIndex;
       if (!original) {
         Warn("template " + text::Quote(name) + " is missing");
         return nullptr;
@@ -148,85 +206,74 @@ class FileBuilder : public FieldContext {
     }
     if (parent) go->transform().SetParent(&parent->transform(), false);
     else roots_.push_back(go);
-    ApplyProperties(j, go);
-    if (V comps = j.Find("components"); comps.valid()) {
-      if (!comps.is_array()) {
+    ApplyProperties(k, go);
+    if (k.components.valid()) {
+      if (!k.components.is_array()) {
         Warn("\"components\" must be an array");
       } else {
         size_t i = 0;
-        comps.ForEachElement([&](V c) {
-          BuildComponent(c, go, path + ".components[" + std::to_string(i++) + "]");
-        });
+        k.components.ForEachElement([&](V c) { BuildComponent(c, go, i++); });
       }
     }
-    if (V kids = j.Find("children"); kids.valid()) {
-      if (!kids.is_array()) {
-        path_ = path;
+    if (k.children.valid()) {
+      component_ = kNoIndex;
+      if (!k.children.is_array()) {
         Warn("\"children\" must be an array");
       } else {
         size_t i = 0;
-        kids.ForEachElement([&](V k) {
-          BuildObject(k, go, path + ".children[" + std::to_string(i++) + "]", depth + 1);
-        });
+        k.children.ForEachElement([&](V c) { BuildAt(c, go, ".children", i++, depth + 1); });
       }
     }
     return go;
   }
 
-  void ResolveAll() {
-    for (auto& d : deferred_) {
-      path_ = d.path;
-      self_ = d.self;
-      d.resolve();
-    }
-    deferred_.clear();
-    for (auto& [type, count] : unknown_)
-      if (count > 1)
-        Log::Warning(where_ + ": " + std::to_string(count - 1) + " more components of unknown type " +
-                     text::Quote(type) + " skipped");
-    unknown_.clear();
-  }
-
- private:
-  void ApplyProperties(V j, GameObject* go) {
+  void ApplyProperties(const ObjectKeys& k, GameObject* go) {
     self_ = go;
-    if (V n = j.Find("name"); n.valid()) {
-      if (n.is_string()) go->SetName(std::string(n.string()));
+    if (k.name.valid()) {
+      if (k.name.is_string()) go->SetName(std::string(k.name.string()));
       else Warn("\"name\" must be a string; the object is called \"" + go->name() + "\"");
     }
-    if (V t = j.Find("tag"); t.valid()) {
-      if (t.is_string()) go->SetTag(std::string(t.string()));
+    if (k.tag.valid()) {
+      if (k.tag.is_string()) go->SetTag(std::string(k.tag.string()));
       else Warn("\"tag\" must be a string");
     }
-    if (V l = j.Find("layer"); l.valid()) {
-      if (l.is_number_integer() && l.integer() >= 0 && l.integer() < 32)
-        go->SetLayer(static_cast<int>(l.integer()));
+    if (k.layer.valid()) {
+      if (k.layer.is_number_integer() && k.layer.integer() >= 0 && k.layer.integer() < 32)
+        go->SetLayer(static_cast<int>(k.layer.integer()));
       else Warn("\"layer\" must be an integer 0..31");
     }
     Vec3 v;
     Quat q;
-    if (V p = j.Find("position"); p.valid()) {
-      if (FieldCodec<Vec3>::Read(Readable(p), v, *this)) go->transform().SetLocalPosition(v);
+    if (k.position.valid()) {
+      if (FieldCodec<Vec3>::Read(Readable(k.position), v, *this)) go->transform().SetLocalPosition(v);
       else Warn("\"position\" must be [x, y, z]");
     }
-    if (V r = j.Find("rotation"); r.valid()) {
-      if (FieldCodec<Quat>::Read(Readable(r), q, *this)) go->transform().SetLocalRotation(q);
+    if (k.rotation.valid()) {
+      if (FieldCodec<Quat>::Read(Readable(k.rotation), q, *this)) go->transform().SetLocalRotation(q);
       else Warn("\"rotation\" must be [ex, ey, ez] or [w, x, y, z]");
     }
-    if (V s = j.Find("scale"); s.valid()) {
-      if (FieldCodec<Vec3>::Read(Readable(s), v, *this)) go->transform().SetLocalScale(v);
+    if (k.scale.valid()) {
+      if (FieldCodec<Vec3>::Read(Readable(k.scale), v, *this)) go->transform().SetLocalScale(v);
       else Warn("\"scale\" must be [x, y, z]");
     }
-    if (V a = j.Find("active"); a.valid()) {
-      if (a.is_boolean()) go->SetActive(a.boolean());
+    if (k.active.valid()) {
+      if (k.active.is_boolean()) go->SetActive(k.active.boolean());
       else Warn("\"active\" must be true or false");
     }
   }
 
-  void BuildComponent(V j, GameObject* go, const std::string& path) {
-    path_ = path;
+  void BuildComponent(V j, GameObject* go, size_t index) {
+    component_ = index;
+    inFields_ = false;
     self_ = go;
-    V typeName = j.is_object() ? j.Find("type") : V();
+    V typeName, enabled, fields;
+    if (j.is_object()) {
+      j.ForEachMember([&](std::string_view key, V v) {
+        if (key == "type") typeName = v;
+        else if (key == "fields") fields = v;
+        else if (key == "enabled") enabled = v;
+      });
+    }
     if (!typeName.valid() || !typeName.is_string()) {
       Warn("a component needs a \"type\" name");
       return;
@@ -239,20 +286,18 @@ class FileBuilder : public FieldContext {
       return;
     }
     std::unique_ptr<Component> c = t->create();
-    if (V e = j.Find("enabled"); e.valid()) {
-      if (e.is_boolean()) c->SetEnabled(e.boolean());
+    if (enabled.valid()) {
+      if (enabled.is_boolean()) c->SetEnabled(enabled.boolean());
       else Warn("\"enabled\" must be true or false");
     }
-    if (V f = j.Find("fields"); f.valid()) {
-      if (!f.is_object()) {
+    if (fields.valid()) {
+      if (!fields.is_object()) {
         Warn("\"fields\" must be an object");
       } else {
-        f.SortedMembers(&members_);
+        fields.SortedMembers(&members_);
+        inFields_ = true;
         for (auto& [key, value] : members_) {
-          // A key is shown cut short like any other input.
-          path_ = path;
-          path_ += ".fields.";
-          path_ += key.substr(0, 200);
+          field_ = key;
           const FieldInfo* info = t->FindField(key);
           if (!info) {
             Warn(text::Quote(type) + " has no field " + text::Quote(key));
@@ -261,9 +306,22 @@ class FileBuilder : public FieldContext {
           if (!ReadField(*info, *c, value, *this))
             Warn("bad value " + detail::Shown(Readable(value)) + ", keeping the default");
         }
+        inFields_ = false;
       }
     }
     go->AttachComponent(std::move(c));
+  }
+
+  // Where a warning points, put together only when one is given or a reference waits.
+  std::string Path() const {
+    if (resolvingPath_) return *resolvingPath_;
+    if (component_ == kNoIndex) return objectPath_;
+    std::string p = objectPath_ + ".components[" + std::to_string(component_) + "]";
+    if (inFields_) {
+      p += ".fields.";
+      p += field_.substr(0, 200);  // a key is shown cut short like any other input
+    }
+    return p;
   }
 
   // Transform::Find, with the children of a crowded object (a town's root holds thousands)
@@ -302,7 +360,11 @@ class FileBuilder : public FieldContext {
   };
   std::string where_;
   std::function<GameObject*(std::unique_ptr<GameObject>)> add_;
-  std::string path_;
+  std::string objectPath_;  // of the object being built
+  size_t component_ = kNoIndex;  // and its component being read
+  bool inFields_ = false;
+  std::string_view field_;   // and that component's field
+  const std::string* resolvingPath_ = nullptr;  // of the reference being resolved
   GameObject* self_ = nullptr;
   std::vector<GameObject*> roots_;
   std::vector<Deferred> deferred_;
@@ -340,7 +402,7 @@ bool BuildSceneFrom(V doc, const std::string& where) {
     return scene.Add(std::move(g));
   });
   size_t i = 0;
-  objs.ForEachElement([&](V o) { b.BuildObject(o, nullptr, "objects[" + std::to_string(i++) + "]"); });
+  objs.ForEachElement([&](V o) { b.BuildAt(o, nullptr, "objects", i++, 0); });
   b.ResolveAll();
   return true;
 }
@@ -357,7 +419,7 @@ bool BuildTemplateFrom(V doc, const std::string& where, std::vector<std::unique_
     tree->push_back(std::move(g));
     return tree->back().get();
   });
-  GameObject* built = b.BuildObject(root, nullptr, "template");
+  GameObject* built = b.BuildAt(root, nullptr, "template", FileBuilder<V>::kNoIndex, 0);
   b.ResolveAll();
   return built != nullptr;
 }
