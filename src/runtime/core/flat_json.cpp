@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -278,22 +279,36 @@ class FlatJson::Parser {
     bool negative = s_[p_] == '-';
     if (negative) ++p_;
     if (p_ >= s_.size() || !IsDigit(s_[p_])) return false;
-    if (s_[p_] == '0') ++p_;
-    else while (p_ < s_.size() && IsDigit(s_[p_])) ++p_;
+    // The digits as one integer while they fit for certain (19 digits), for the fast path below.
+    uint64_t digits = 0;
+    int count = 0;
+    auto digit = [&] {
+      if (++count <= 19) digits = digits * 10 + static_cast<unsigned>(s_[p_] - '0');
+      ++p_;
+    };
+    if (s_[p_] == '0') digit();
+    else while (p_ < s_.size() && IsDigit(s_[p_])) digit();
     size_t intEnd = p_;
     bool whole = true;
+    int fraction = 0;
     if (p_ < s_.size() && s_[p_] == '.') {
       whole = false;
       ++p_;
       if (p_ >= s_.size() || !IsDigit(s_[p_])) return false;
-      while (p_ < s_.size() && IsDigit(s_[p_])) ++p_;
+      size_t from = p_;
+      while (p_ < s_.size() && IsDigit(s_[p_])) digit();
+      fraction = static_cast<int>(std::min<size_t>(p_ - from, 100000));
     }
+    int exponent = 0;
     if (p_ < s_.size() && (s_[p_] == 'e' || s_[p_] == 'E')) {
       whole = false;
       ++p_;
-      if (p_ < s_.size() && (s_[p_] == '+' || s_[p_] == '-')) ++p_;
+      bool down = false;
+      if (p_ < s_.size() && (s_[p_] == '+' || s_[p_] == '-')) down = s_[p_++] == '-';
       if (p_ >= s_.size() || !IsDigit(s_[p_])) return false;
-      while (p_ < s_.size() && IsDigit(s_[p_])) ++p_;
+      for (; p_ < s_.size() && IsDigit(s_[p_]); ++p_)
+        exponent = std::min(exponent * 10 + (s_[p_] - '0'), 100000);
+      if (down) exponent = -exponent;
     }
     if (whole) {
       uint64_t v = 0;
@@ -315,6 +330,21 @@ class FlatJson::Parser {
       // Too large for 64 bits: a double, as nlohmann reads it.
     }
     double d = 0;
+#if FLT_EVAL_METHOD == 0
+    // Digits that a double holds exactly, scaled by an exact power of ten: one IEEE
+    // multiplication or division, rounded correctly, as strtod rounds.
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    int scale = exponent - fraction;
+    if (!whole && count <= 19 && digits <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+      d = static_cast<double>(digits);
+      d = scale >= 0 ? d * kTens[scale] : d / kTens[-scale];
+      if (negative) d = -d;
+      PushFloat(d);
+      return true;
+    }
+#endif
     auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + p_, d);
     if (ec == std::errc::result_out_of_range) {
       // Tiny values round to a subnormal or zero; huge ones overflow and are refused.
@@ -323,11 +353,15 @@ class FlatJson::Parser {
       return false;
     }
     if (!std::isfinite(d)) return false;
+    PushFloat(d);
+    return true;
+  }
+
+  void PushFloat(double d) {
     uint64_t bits;
     static_assert(sizeof bits == sizeof d);
     std::memcpy(&bits, &d, sizeof d);
     Push(Kind::Float, 0, bits);
-    return true;
   }
 
   std::string_view s_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,26 @@ TEST(FlatJson, ReadsWhatNlohmannReadsValueForValue) {
       R"({"b": 1, "a": 2, "b": 3, "c": {"x": 1, "x": [2]}})",
   };
   for (const std::string& text : texts) EXPECT_TRUE(ReadAlike(text)) << Printable(text);
+}
+
+// Decimals of every length and scale, where a double rounds them and where it holds them exactly.
+TEST(FlatJson, NumbersRoundAsNlohmannRoundsThem) {
+  std::mt19937_64 random(7);
+  auto digits = [&](size_t n, bool leading) {
+    std::string d;
+    for (size_t i = 0; i < n; ++i) d += static_cast<char>((leading && i == 0 ? '1' : '0') + random() % (leading && i == 0 ? 9 : 10));
+    return d;
+  };
+  std::string text = "[";
+  for (int i = 0; i < 20000; ++i) {
+    size_t whole = random() % 10, fraction = random() % 20;
+    std::string n = (random() % 2 ? "-" : "") + (whole ? digits(whole, true) : "0");
+    if (fraction) n += "." + digits(fraction, false);
+    if (random() % 2) n += (random() % 2 ? "e" : "E") + std::to_string(static_cast<int>(random() % 70) - 35);
+    text += (i ? "," : "") + n;
+  }
+  text += "]";
+  EXPECT_TRUE(ReadAlike(text));
 }
 
 TEST(FlatJson, RefusesWhatNlohmannRefuses) {
