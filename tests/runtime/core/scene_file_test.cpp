@@ -354,7 +354,8 @@ std::string DescribeScene() {
            (g->activeSelf() ? " on" : " off") + " parent " + of(t.parent() ? t.parent()->gameObject() : nullptr) +
            " at " + bits(&p.x, 3) + "turn " + bits(r, 4) + "scale " + bits(&s.x, 3) + "\n";
     for (auto& c : g->components()) {
-      const ComponentType* type = ComponentRegistry::Find(std::type_index(typeid(*c)));
+      const Component& component = *c;
+      const ComponentType* type = ComponentRegistry::Find(std::type_index(typeid(component)));
       out += "  " + (type ? type->name : "?") + (c->enabled() ? "" : " disabled") + ":";
       if (type)
         for (auto& f : type->fields) out += " " + f.name + "=" + f.write(*c).dump();
