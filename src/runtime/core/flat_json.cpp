@@ -375,9 +375,11 @@ FlatJson::Parsed FlatJson::Parse(std::string_view text, int maxDepth) {
   text_ = text;
   nodes_.clear();
   decoded_.clear();
-  // Keys and values of a compact file average about 8 bytes each; reserving for 4 costs only
-  // address space (untouched pages are never faulted in) and spares copying the array as it grows.
-  nodes_.reserve(text.size() / 4 + 16);
+  // Keys and values of a compact file take about 8 bytes each (the town's 8.3): room for a few
+  // more spares copying the array as it grows. Not much more: freeing a larger block raises
+  // malloc's threshold for mapped memory, and the game's later large allocations stay in the
+  // heap (room for one per 4 bytes cost the town 1.5 MB more resident memory).
+  nodes_.reserve(text.size() / 7 + 16);
   Parser parser(text, static_cast<size_t>(std::max(maxDepth, 0)), nodes_, decoded_);
   bool ok = text.size() < std::numeric_limits<uint32_t>::max() && parser.Run();
   Parsed result = ok ? Parsed::Ok : Parsed::Invalid;
