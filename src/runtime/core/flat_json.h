@@ -90,12 +90,6 @@ class FlatJson {
     };
     Iterator begin() const { return {doc_, index_ + 1}; }
     Iterator end() const { return {doc_, After()}; }
-    // Element i of an array (steps over the ones before it).
-    Value operator[](size_t i) const {
-      Iterator it = begin();
-      while (i-- > 0) ++it;
-      return *it;
-    }
 
     // f(Value) for each element of an array, in order.
     template <class F>
