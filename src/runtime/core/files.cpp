@@ -1,24 +1,46 @@
 #include "runtime/core/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "runtime/core/log.h"
 
 namespace rh::files {
 
 std::optional<std::string> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // One buffer of the file's size, read straight into: a town scene is megabytes. A read error
+  // ends the text where it happened (a folder reads as empty).
+  std::string text;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  bool failed = false;
+  while (done < text.size()) {
+    ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    failed = n < 0;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  text.resize(done);
+  // Whatever is not a regular file, or grew since, is read on to its end.
+  char more[16384];
+  while (!failed) {
+    ssize_t n = ::read(fd, more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(more, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
 }
 
 bool WriteAtomic(const std::string& path, std::string_view bytes) {
@@ -84,6 +106,11 @@ bool MakeDirectories(const std::string& path) {
   return !ec;
 }
 
+void LogTooDeep(const std::string& path) {
+  Log::Error(path + ": arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) +
+             " levels; the file is not used");
+}
+
 std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* why) {
   *why = JsonFileError::None;
   auto text = ReadAll(path);
@@ -93,8 +120,7 @@ std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* w
   }
   if (!JsonDepthWithin(*text)) {
     *why = JsonFileError::TooDeep;
-    Log::Error(path + ": arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) +
-               " levels; the file is not used");
+    LogTooDeep(path);
     return std::nullopt;
   }
   nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);

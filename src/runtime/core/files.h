@@ -31,5 +31,7 @@ bool JsonDepthWithin(std::string_view text, int limit = kMaxJsonDepth);
 // a file nested too deep is logged here, as one error naming the file.
 enum class JsonFileError { None, Unreadable, Invalid, TooDeep };
 std::optional<nlohmann::json> ReadJson(const std::string& path, JsonFileError* why);
+// The error line for a file nested too deep, for readers that parse files themselves.
+void LogTooDeep(const std::string& path);
 
 }  // namespace rh::files

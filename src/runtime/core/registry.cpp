@@ -23,41 +23,15 @@ std::string Shown(const nlohmann::json& v) {
   return text::Cut(v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-bool ReadFloats(const nlohmann::json& v, float* out, int n) {
-  if (!v.is_array() || static_cast<int>(v.size()) != n) return false;
-  for (int i = 0; i < n; ++i)
-    if (!NumberFits<float>(v[i])) return false;
-  for (int i = 0; i < n; ++i) out[i] = v[i].get<float>();
-  return true;
-}
 }  // namespace detail
 
-bool FieldCodec<Color>::Read(const nlohmann::json& v, Color& out, FieldContext&) {
-  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
-  float c[4] = {0, 0, 0, 1};
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (!detail::NumberFits<float>(v[i])) return false;
-    c[i] = v[i].get<float>();
-  }
-  out = Color(c[0], c[1], c[2], c[3]);
+bool FieldCodec<Quat>::FromWxyz(const float* f, Quat& out) {
+  // Normalising a quaternion without direction would give NaN.
+  Quat q(f[0], f[1], f[2], f[3]);
+  float len = glm::length(q);
+  if (!(len > 0) || !std::isfinite(len)) return false;
+  out = q / len;
   return true;
-}
-
-bool FieldCodec<Quat>::Read(const nlohmann::json& v, Quat& out, FieldContext&) {
-  float f[4];
-  if (detail::ReadFloats(v, f, 3)) {
-    out = EulerToQuat(Vec3(f[0], f[1], f[2]));
-    return true;
-  }
-  if (detail::ReadFloats(v, f, 4)) {
-    // A zero or overflowing quaternion has no direction; normalising it would give NaN.
-    Quat q(f[0], f[1], f[2], f[3]);
-    float len = glm::length(q);
-    if (!(len > 0) || !std::isfinite(len)) return false;
-    out = q / len;
-    return true;
-  }
-  return false;
 }
 
 Component* FindComponentByTypeName(GameObject* go, const std::string& typeName) {

@@ -1,6 +1,7 @@
 #include "runtime/core/scene.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "runtime/core/component_lists.h"
@@ -52,10 +53,19 @@ void Scene::EndBatch() {
 void Scene::ActivateObjects(const std::vector<GameObject*>& objs) {
   for (GameObject* g : objs) g->SetDormant(false);
   // Roots of the batch (objects whose parent is not in it) carry the callbacks down their trees.
+  // A scene's batch holds thousands of objects: look parents up in a sorted copy.
+  std::vector<GameObject*> sorted;
+  if (objs.size() > 32) {
+    sorted = objs;
+    std::sort(sorted.begin(), sorted.end(), std::less<GameObject*>());
+  }
+  auto inBatch = [&](GameObject* g) {
+    if (sorted.empty()) return std::find(objs.begin(), objs.end(), g) != objs.end();
+    return std::binary_search(sorted.begin(), sorted.end(), g, std::less<GameObject*>());
+  };
   for (GameObject* g : objs) {
     Transform* p = g->transform().parent();
-    bool parentInBatch = p && std::find(objs.begin(), objs.end(), p->gameObject()) != objs.end();
-    if (!parentInBatch) g->RefreshActive();
+    if (!p || !inBatch(p->gameObject())) g->RefreshActive();
   }
 }
 

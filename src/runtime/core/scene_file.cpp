@@ -6,6 +6,7 @@
 
 #include "runtime/core/clone.h"
 #include "runtime/core/files.h"
+#include "runtime/core/flat_json.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/registry.h"
@@ -18,17 +19,66 @@ namespace {
 
 using nlohmann::json;
 
+// A document built in code, read through the same calls as a FlatJson file.
+class DomValue {
+ public:
+  DomValue() = default;
+  explicit DomValue(const json& j) : j_(&j) {}
+  bool valid() const { return j_ != nullptr; }
+  bool is_boolean() const { return j_->is_boolean(); }
+  bool is_number_integer() const { return j_->is_number_integer(); }
+  bool is_string() const { return j_->is_string(); }
+  bool is_array() const { return j_->is_array(); }
+  bool is_object() const { return j_->is_object(); }
+  bool boolean() const { return j_->get<bool>(); }
+  int64_t integer() const { return j_->get<int64_t>(); }
+  std::string_view string() const { return j_->get_ref<const std::string&>(); }
+  template <class F>
+  void ForEachElement(F&& f) const {
+    for (const json& e : *j_) f(DomValue(e));
+  }
+  template <class F>
+  void ForEachMember(F&& f) const {
+    for (auto it = j_->begin(); it != j_->end(); ++it) f(std::string_view(it.key()), DomValue(*it));
+  }
+  DomValue Find(std::string_view key) const {
+    auto it = j_->find(std::string(key));
+    return it == j_->end() ? DomValue() : DomValue(*it);
+  }
+  void SortedMembers(std::vector<std::pair<std::string_view, DomValue>>* out) const {
+    out->clear();
+    for (auto it = j_->begin(); it != j_->end(); ++it) out->emplace_back(it.key(), DomValue(*it));
+  }
+  const json& ToJson() const { return *j_; }
+
+ private:
+  const json* j_ = nullptr;
+};
+
+// What the codecs read: the document's own value, or the file's FlatJson value.
+const json& Readable(const DomValue& v) { return v.ToJson(); }
+const FlatJson::Value& Readable(const FlatJson::Value& v) { return v; }
+
+bool ReadField(const FieldInfo& info, Component& c, const DomValue& v, FieldContext& ctx) {
+  return info.read(c, v.ToJson(), ctx);
+}
+bool ReadField(const FieldInfo& info, Component& c, const FlatJson::Value& v, FieldContext& ctx) {
+  return info.readFlat ? info.readFlat(c, v, ctx) : info.read(c, v.ToJson(), ctx);
+}
+
+// Builds objects from a document read through V (FlatJson::Value or DomValue).
+template <class V>
 class FileBuilder : public FieldContext {
  public:
   FileBuilder(std::string where, std::function<GameObject*(std::unique_ptr<GameObject>)> add)
       : where_(std::move(where)), add_(std::move(add)) {}
 
   void Warn(const std::string& message) override {
-    Log::Warning(where_ + ": " + path_ + ": " + message);
+    Log::Warning(where_ + ": " + Path() + ": " + message);
   }
   GameObject* Self() override { return self_; }
   void Defer(std::function<void()> resolve) override {
-    deferred_.push_back({std::move(resolve), path_, self_});
+    deferred_.push_back({std::move(resolve), Path(), self_});
   }
   GameObject* ResolveObject(const json& ref) override {
     if (ref.is_object()) {
@@ -64,8 +114,61 @@ class FileBuilder : public FieldContext {
     return found;
   }
 
-  GameObject* BuildObject(const json& j, GameObject* parent, const std::string& path, int depth = 0) {
-    path_ = path;
+  // Builds the object j as the next step of the path ("objects[3]", ".children[0]", "template").
+  GameObject* BuildAt(V j, GameObject* parent, std::string_view list, size_t index, int depth) {
+    size_t mark = objectPath_.size();
+    objectPath_ += list;
+    if (index != kNoIndex) {
+      objectPath_ += '[';
+      objectPath_ += std::to_string(index);
+      objectPath_ += ']';
+    }
+    GameObject* go = BuildObject(j, parent, depth);
+    objectPath_.resize(mark);
+    return go;
+  }
+  static constexpr size_t kNoIndex = ~size_t{0};
+
+  void ResolveAll() {
+    for (auto& d : deferred_) {
+      resolvingPath_ = &d.path;
+      self_ = d.self;
+      d.resolve();
+    }
+    resolvingPath_ = nullptr;
+    deferred_.clear();
+    for (auto& [type, count] : unknown_)
+      if (count > 1)
+        Log::Warning(where_ + ": " + std::to_string(count - 1) + " more components of unknown type " +
+                     text::Quote(type) + " skipped");
+    unknown_.clear();
+  }
+
+ private:
+  // The members of an object that the loader reads (the last of equal keys, as in a map).
+  struct ObjectKeys {
+    V instance, name, tag, layer, position, rotation, scale, active, components, children;
+  };
+  static ObjectKeys KeysOf(V j) {
+    ObjectKeys k;
+    j.ForEachMember([&k](std::string_view key, V v) {
+      if (key == "name") k.name = v;
+      else if (key == "position") k.position = v;
+      else if (key == "components") k.components = v;
+      else if (key == "children") k.children = v;
+      else if (key == "rotation") k.rotation = v;
+      else if (key == "scale") k.scale = v;
+      else if (key == "tag") k.tag = v;
+      else if (key == "layer") k.layer = v;
+      else if (key == "active") k.active = v;
+      else if (key == "instance") k.instance = v;
+    });
+    return k;
+  }
+
+  // The path is objectPath_ when depth has been checked and objects[...] appended.
+  GameObject* BuildObject(V j, GameObject* parent, int depth) {
+    component_ = kNoIndex;
     // Files are refused deeper than this when read; a document built in code is cut here.
     if (depth > files::kMaxJsonDepth) {
       Warn("objects nest deeper than " + std::to_string(files::kMaxJsonDepth) +
@@ -76,17 +179,18 @@ class FileBuilder : public FieldContext {
       Warn("an object must be a JSON object");
       return nullptr;
     }
+    const ObjectKeys k = KeysOf(j);
     GameObject* go = nullptr;
-    auto inst = j.find("instance");
-    if (inst != j.end()) {
-      if (!inst->is_string()) {
+    if (k.instance.valid()) {
+      if (!k.instance.is_string()) {
         Warn("\"instance\" must name a template");
         return nullptr;
       }
-      GameObject* original = Templates::Get(inst->get<std::string>());
-      path_ = path;
+      std::string name(k.instance.string());
+      GameObject* original = Templates::Get(name);
+      component_ = kNoIndex;
       if (!original) {
-        Warn("template " + text::Quote(inst->get<std::string>()) + " is missing");
+        Warn("template " + text::Quote(name) + " is missing");
         return nullptr;
       }
       std::vector<GameObject*> created;
@@ -102,87 +206,79 @@ class FileBuilder : public FieldContext {
     }
     if (parent) go->transform().SetParent(&parent->transform(), false);
     else roots_.push_back(go);
-    ApplyProperties(j, go);
-    auto comps = j.find("components");
-    if (comps != j.end()) {
-      if (!comps->is_array()) {
+    ApplyProperties(k, go);
+    if (k.components.valid()) {
+      if (!k.components.is_array()) {
         Warn("\"components\" must be an array");
       } else {
-        for (size_t i = 0; i < comps->size(); ++i)
-          BuildComponent((*comps)[i], go, path + ".components[" + std::to_string(i) + "]");
+        size_t i = 0;
+        k.components.ForEachElement([&](V c) { BuildComponent(c, go, i++); });
       }
     }
-    auto kids = j.find("children");
-    if (kids != j.end()) {
-      if (!kids->is_array()) {
-        path_ = path;
+    if (k.children.valid()) {
+      component_ = kNoIndex;
+      if (!k.children.is_array()) {
         Warn("\"children\" must be an array");
       } else {
-        for (size_t i = 0; i < kids->size(); ++i)
-          BuildObject((*kids)[i], go, path + ".children[" + std::to_string(i) + "]", depth + 1);
+        size_t i = 0;
+        k.children.ForEachElement([&](V c) { BuildAt(c, go, ".children", i++, depth + 1); });
       }
     }
     return go;
   }
 
-  void ResolveAll() {
-    for (auto& d : deferred_) {
-      path_ = d.path;
-      self_ = d.self;
-      d.resolve();
-    }
-    deferred_.clear();
-    for (auto& [type, count] : unknown_)
-      if (count > 1)
-        Log::Warning(where_ + ": " + std::to_string(count - 1) + " more components of unknown type " +
-                     text::Quote(type) + " skipped");
-    unknown_.clear();
-  }
-
- private:
-  void ApplyProperties(const json& j, GameObject* go) {
+  void ApplyProperties(const ObjectKeys& k, GameObject* go) {
     self_ = go;
-    if (auto n = j.find("name"); n != j.end()) {
-      if (n->is_string()) go->SetName(n->get<std::string>());
+    if (k.name.valid()) {
+      if (k.name.is_string()) go->SetName(std::string(k.name.string()));
       else Warn("\"name\" must be a string; the object is called \"" + go->name() + "\"");
     }
-    if (auto t = j.find("tag"); t != j.end()) {
-      if (t->is_string()) go->SetTag(t->get<std::string>());
+    if (k.tag.valid()) {
+      if (k.tag.is_string()) go->SetTag(std::string(k.tag.string()));
       else Warn("\"tag\" must be a string");
     }
-    if (auto l = j.find("layer"); l != j.end()) {
-      if (l->is_number_integer() && l->get<int64_t>() >= 0 && l->get<int64_t>() < 32)
-        go->SetLayer(static_cast<int>(l->get<int64_t>()));
+    if (k.layer.valid()) {
+      if (k.layer.is_number_integer() && k.layer.integer() >= 0 && k.layer.integer() < 32)
+        go->SetLayer(static_cast<int>(k.layer.integer()));
       else Warn("\"layer\" must be an integer 0..31");
     }
     Vec3 v;
     Quat q;
-    if (auto p = j.find("position"); p != j.end()) {
-      if (FieldCodec<Vec3>::Read(*p, v, *this)) go->transform().SetLocalPosition(v);
+    if (k.position.valid()) {
+      if (FieldCodec<Vec3>::Read(Readable(k.position), v, *this)) go->transform().SetLocalPosition(v);
       else Warn("\"position\" must be [x, y, z]");
     }
-    if (auto r = j.find("rotation"); r != j.end()) {
-      if (FieldCodec<Quat>::Read(*r, q, *this)) go->transform().SetLocalRotation(q);
+    if (k.rotation.valid()) {
+      if (FieldCodec<Quat>::Read(Readable(k.rotation), q, *this)) go->transform().SetLocalRotation(q);
       else Warn("\"rotation\" must be [ex, ey, ez] or [w, x, y, z]");
     }
-    if (auto s = j.find("scale"); s != j.end()) {
-      if (FieldCodec<Vec3>::Read(*s, v, *this)) go->transform().SetLocalScale(v);
+    if (k.scale.valid()) {
+      if (FieldCodec<Vec3>::Read(Readable(k.scale), v, *this)) go->transform().SetLocalScale(v);
       else Warn("\"scale\" must be [x, y, z]");
     }
-    if (auto a = j.find("active"); a != j.end()) {
-      if (a->is_boolean()) go->SetActive(a->get<bool>());
+    if (k.active.valid()) {
+      if (k.active.is_boolean()) go->SetActive(k.active.boolean());
       else Warn("\"active\" must be true or false");
     }
   }
 
-  void BuildComponent(const json& j, GameObject* go, const std::string& path) {
-    path_ = path;
+  void BuildComponent(V j, GameObject* go, size_t index) {
+    component_ = index;
+    inFields_ = false;
     self_ = go;
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+    V typeName, enabled, fields;
+    if (j.is_object()) {
+      j.ForEachMember([&](std::string_view key, V v) {
+        if (key == "type") typeName = v;
+        else if (key == "fields") fields = v;
+        else if (key == "enabled") enabled = v;
+      });
+    }
+    if (!typeName.valid() || !typeName.is_string()) {
       Warn("a component needs a \"type\" name");
       return;
     }
-    std::string type = j["type"].get<std::string>();
+    std::string type(typeName.string());
     const ComponentType* t = ComponentRegistry::Find(type);
     if (!t) {
       // One line per missing type and file, not one per object.
@@ -190,28 +286,42 @@ class FileBuilder : public FieldContext {
       return;
     }
     std::unique_ptr<Component> c = t->create();
-    if (auto e = j.find("enabled"); e != j.end()) {
-      if (e->is_boolean()) c->SetEnabled(e->get<bool>());
+    if (enabled.valid()) {
+      if (enabled.is_boolean()) c->SetEnabled(enabled.boolean());
       else Warn("\"enabled\" must be true or false");
     }
-    if (auto f = j.find("fields"); f != j.end()) {
-      if (!f->is_object()) {
+    if (fields.valid()) {
+      if (!fields.is_object()) {
         Warn("\"fields\" must be an object");
       } else {
-        for (auto it = f->begin(); it != f->end(); ++it) {
-          // A key is shown cut short like any other input.
-          path_ = path + ".fields." + it.key().substr(0, 200);
-          const FieldInfo* info = t->FindField(it.key());
+        fields.SortedMembers(&members_);
+        inFields_ = true;
+        for (auto& [key, value] : members_) {
+          field_ = key;
+          const FieldInfo* info = t->FindField(key);
           if (!info) {
-            Warn(text::Quote(type) + " has no field " + text::Quote(it.key()));
+            Warn(text::Quote(type) + " has no field " + text::Quote(key));
             continue;
           }
-          if (!info->read(*c, it.value(), *this))
-            Warn("bad value " + detail::Shown(it.value()) + ", keeping the default");
+          if (!ReadField(*info, *c, value, *this))
+            Warn("bad value " + detail::Shown(Readable(value)) + ", keeping the default");
         }
+        inFields_ = false;
       }
     }
     go->AttachComponent(std::move(c));
+  }
+
+  // Where a warning points, put together only when one is given or a reference waits.
+  std::string Path() const {
+    if (resolvingPath_) return *resolvingPath_;
+    if (component_ == kNoIndex) return objectPath_;
+    std::string p = objectPath_ + ".components[" + std::to_string(component_) + "]";
+    if (inFields_) {
+      p += ".fields.";
+      p += field_.substr(0, 200);  // a key is shown cut short like any other input
+    }
+    return p;
   }
 
   // Transform::Find, with the children of a crowded object (a town's root holds thousands)
@@ -250,66 +360,92 @@ class FileBuilder : public FieldContext {
   };
   std::string where_;
   std::function<GameObject*(std::unique_ptr<GameObject>)> add_;
-  std::string path_;
+  std::string objectPath_;  // of the object being built
+  size_t component_ = kNoIndex;  // and its component being read
+  bool inFields_ = false;
+  std::string_view field_;   // and that component's field
+  const std::string* resolvingPath_ = nullptr;  // of the reference being resolved
   GameObject* self_ = nullptr;
   std::vector<GameObject*> roots_;
   std::vector<Deferred> deferred_;
   std::map<std::string, int> unknown_;
+  std::vector<std::pair<std::string_view, V>> members_;
 };
 
-std::optional<json> ReadJson(const std::string& path) {
-  files::JsonFileError why;
-  auto doc = files::ReadJson(path, &why);
-  // A file nested too deep is reported by the reader.
-  if (why == files::JsonFileError::Unreadable) Log::Error("Cannot read " + path);
-  if (why == files::JsonFileError::Invalid) Log::Error(path + ": not valid JSON");
-  return doc;
+// The file as a FlatJson over `text`, or false with the reason logged, as files::ReadJson
+// refuses files.
+bool ReadFile(const std::string& path, std::string* text, FlatJson* doc) {
+  auto read = files::ReadAll(path);
+  if (!read) {
+    Log::Error("Cannot read " + path);
+    return false;
+  }
+  *text = std::move(*read);
+  switch (doc->Parse(*text, files::kMaxJsonDepth)) {
+    case FlatJson::Parsed::Ok: return true;
+    case FlatJson::Parsed::TooDeep: files::LogTooDeep(path); return false;
+    case FlatJson::Parsed::Invalid: Log::Error(path + ": not valid JSON"); return false;
+  }
+  return false;
+}
+
+template <class V>
+bool BuildSceneFrom(V doc, const std::string& where) {
+  V objs = doc.is_object() ? doc.Find("objects") : V();
+  if (!objs.valid() || !objs.is_array()) {
+    Log::Error(where + ": a scene needs an \"objects\" array");
+    return false;
+  }
+  Scene& scene = Scene::Current();
+  FileBuilder<V> b(where, [&scene](std::unique_ptr<GameObject> g) {
+    g->SetDormant(true);
+    return scene.Add(std::move(g));
+  });
+  size_t i = 0;
+  objs.ForEachElement([&](V o) { b.BuildAt(o, nullptr, "objects", i++, 0); });
+  b.ResolveAll();
+  return true;
+}
+
+template <class V>
+bool BuildTemplateFrom(V doc, const std::string& where, std::vector<std::unique_ptr<GameObject>>* tree) {
+  V root = doc.is_object() ? doc.Find("template") : V();
+  if (!root.valid() || !root.is_object()) {
+    Log::Error(where + ": a template file needs a \"template\" object");
+    return false;
+  }
+  FileBuilder<V> b(where, [tree](std::unique_ptr<GameObject> g) {
+    g->SetDormant(true);
+    tree->push_back(std::move(g));
+    return tree->back().get();
+  });
+  GameObject* built = b.BuildAt(root, nullptr, "template", FileBuilder<V>::kNoIndex, 0);
+  b.ResolveAll();
+  return built != nullptr;
 }
 
 }  // namespace
 
 bool SceneFile::BuildScene(const json& doc, const std::string& where) {
-  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
-    Log::Error(where + ": a scene needs an \"objects\" array");
-    return false;
-  }
-  Scene& scene = Scene::Current();
-  FileBuilder b(where, [&scene](std::unique_ptr<GameObject> g) {
-    g->SetDormant(true);
-    return scene.Add(std::move(g));
-  });
-  const json& objs = doc["objects"];
-  for (size_t i = 0; i < objs.size(); ++i)
-    b.BuildObject(objs[i], nullptr, "objects[" + std::to_string(i) + "]");
-  b.ResolveAll();
-  return true;
+  return BuildSceneFrom(DomValue(doc), where);
 }
 
 bool SceneFile::BuildTemplate(const json& doc, const std::string& where,
                               std::vector<std::unique_ptr<GameObject>>* tree) {
-  if (!doc.is_object() || !doc.contains("template") || !doc["template"].is_object()) {
-    Log::Error(where + ": a template file needs a \"template\" object");
-    return false;
-  }
-  FileBuilder b(where, [tree](std::unique_ptr<GameObject> g) {
-    g->SetDormant(true);
-    tree->push_back(std::move(g));
-    return tree->back().get();
-  });
-  GameObject* root = b.BuildObject(doc["template"], nullptr, "template");
-  b.ResolveAll();
-  return root != nullptr;
+  return BuildTemplateFrom(DomValue(doc), where, tree);
 }
 
 bool SceneFile::LoadScene(const std::string& path) {
-  auto doc = ReadJson(path);
-  return doc && BuildScene(*doc, path);
+  std::string text;
+  FlatJson doc;
+  return ReadFile(path, &text, &doc) && BuildSceneFrom(doc.Root(), path);
 }
 
 bool SceneFile::LoadTemplate(const std::string& path,
                              std::vector<std::unique_ptr<GameObject>>* tree) {
-  auto doc = ReadJson(path);
-  return doc && BuildTemplate(*doc, path, tree);
+  std::string text;
+  FlatJson doc;
+  return ReadFile(path, &text, &doc) && BuildTemplateFrom(doc.Root(), path, tree);
 }
 
 }  // namespace rh

@@ -29,6 +29,22 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporaries) {
   EXPECT_EQ(files::ReadAll(files::Join(dir, "nothing")), std::nullopt);
 }
 
+// Whole files of every size, files that report no size, and a folder (read as empty, as before).
+TEST(Files, ReadAllReadsEveryByte) {
+  std::string dir = TempDir();
+  for (size_t size : {size_t{0}, size_t{1}, size_t{16384}, size_t{16385}, size_t{3'000'001}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    std::string f = files::Join(dir, "f" + std::to_string(size));
+    ASSERT_TRUE(files::WriteAtomic(f, bytes));
+    EXPECT_TRUE(files::ReadAll(f) == bytes) << size;
+  }
+  auto status = files::ReadAll("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Name:"), std::string::npos) << "a file whose size reads as 0";
+  EXPECT_EQ(files::ReadAll(dir), std::string());
+}
+
 TEST(MeshFiles, RoundTripAndDamagedFilesAreRefused) {
   MeshData m;
   m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};

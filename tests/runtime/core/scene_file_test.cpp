@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <typeindex>
 
 #include "recorder.h"
 #include "runtime/core/files.h"
@@ -13,6 +15,22 @@
 
 using namespace rh;
 using nlohmann::json;
+
+namespace {
+// A field type whose codec reads only parsed documents.
+struct Beam {
+  float width = 1;
+  bool operator==(const Beam&) const = default;
+};
+}  // namespace
+
+template <>
+struct rh::FieldCodec<Beam> {
+  static bool Read(const json& v, Beam& out, FieldContext& ctx) {
+    return v.is_object() && v.contains("width") && FieldCodec<float>::Read(v["width"], out.width, ctx);
+  }
+  static json Write(const Beam& b) { return {{"width", b.width}}; }
+};
 
 namespace {
 class Lamp : public Behaviour<Lamp> {
@@ -28,6 +46,7 @@ class Lamp : public Behaviour<Lamp> {
   Ref<GameObject> target;
   Ref<Transform> mount;
   Ref<Lamp> partner;
+  Beam beam;
   bool sawTargetInAwake = false;
   void Awake() override { sawTargetInAwake = target.get() != nullptr; }
 };
@@ -44,7 +63,8 @@ void RegisterLamp() {
       .Field("levels", &Lamp::levels)
       .Field("target", &Lamp::target)
       .Field("mount", &Lamp::mount)
-      .Field("partner", &Lamp::partner);
+      .Field("partner", &Lamp::partner)
+      .Field("beam", &Lamp::beam);
 }
 
 bool Build(const json& doc) {
@@ -304,4 +324,140 @@ TEST(SceneFileTest, DocumentsBuiltInCodeAreCutAtTheDepthLimit) {
   ASSERT_TRUE(Build(json{{"objects", json::array({doc})}}));
   EXPECT_EQ(LinesWith(log, "objects nest deeper than 256 levels; the rest is skipped"), 1);
   Scene::Current().UnloadAll();
+}
+
+namespace {
+// What a load decided, to compare two loads: objects in creation order with their properties,
+// parents and components, every field as the registry writes it (floats exactly), and the
+// lamps' references by the object they name.
+std::string DescribeScene() {
+  std::map<const GameObject*, int> index;
+  std::vector<GameObject*> all;
+  Scene::Current().ForEachObject(true, [&](GameObject* g) {
+    index[g] = static_cast<int>(all.size());
+    all.push_back(g);
+    return true;
+  });
+  auto bits = [](const float* f, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += json(f[i]).dump() + " ";
+    return s;
+  };
+  auto of = [&](const GameObject* g) { return g ? std::to_string(index.count(g) ? index[g] : -2) : "-"; };
+  std::string out;
+  for (GameObject* g : all) {
+    Transform& t = g->transform();
+    Vec3 p = t.localPosition(), s = t.localScale();
+    Quat q = t.localRotation();
+    float r[4] = {q.w, q.x, q.y, q.z};
+    out += json(g->name()).dump() + " " + json(g->tag()).dump() + " layer " + std::to_string(g->layer()) +
+           (g->activeSelf() ? " on" : " off") + " parent " + of(t.parent() ? t.parent()->gameObject() : nullptr) +
+           " at " + bits(&p.x, 3) + "turn " + bits(r, 4) + "scale " + bits(&s.x, 3) + "\n";
+    for (auto& c : g->components()) {
+      const Component& component = *c;
+      const ComponentType* type = ComponentRegistry::Find(std::type_index(typeid(component)));
+      out += "  " + (type ? type->name : "?") + (c->enabled() ? "" : " disabled") + ":";
+      if (type)
+        for (auto& f : type->fields) out += " " + f.name + "=" + f.write(*c).dump();
+      if (auto* lamp = dynamic_cast<Lamp*>(c.get()))
+        out += " refs " + of(lamp->target.get()) + " " + of(lamp->mount ? lamp->mount->gameObject() : nullptr) +
+               " " + of(lamp->partner ? lamp->partner->gameObject() : nullptr);
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+std::string TempScenePath(const std::string& what) {
+  return (std::filesystem::temp_directory_path() /
+          ("rh_" + what + "_" + std::to_string(::getpid()) + ".json")).string();
+}
+}  // namespace
+
+// A scene read from its file gives what the same text parsed as a document gives: the same
+// objects, fields bit for bit, references, and the same log lines.
+TEST(SceneFileTest, AFileBuildsWhatItsParsedDocumentBuilds) {
+  RegisterLamp();
+  const std::string path = TempScenePath("same_scene");
+  const std::vector<std::string> scenes = {
+      R"({"objects": [
+        {"name": "Car", "tag": "Player", "layer": 8, "position": [1, 2, 3], "rotation": [0, 90, 0],
+         "scale": [1e-3, 2.5e2, -0.0], "active": true,
+         "components": [{"type": "Lamp", "enabled": true, "fields": {
+            "power": 2.5, "count": 3, "on": 1, "label": "h\u00e9ad\n\"quoted\" \ud83d\ude97", "offset": [0, 1, 0],
+            "turn": [1, 0, 0, 0], "color": [1, 0, 0], "levels": [0.5, 1, -0, 1e-400, 3.4028234663852886e38],
+            "target": "Pole", "mount": "./body/wheel", "partner": "Pole#Lamp", "beam": {"width": 0.25}}}],
+         "children": [{"name": "body", "children": [{"name": "wheel", "position": [0, 0, 2]}]}]},
+        {"name": "Pole", "active": false, "components": [{"type": "Lamp", "enabled": false}]}]})",
+      // Fields out of order, equal keys, numbers of every kind into every field type.
+      R"({"objects": [{"name": "Мачта", "name": "Mast", "components": [{"type": "Lamp", "fields": {
+            "partner": ".#Lamp", "count": 2, "power": 9007199254740993, "count": -0, "label": "second",
+            "levels": [18446744073709551615, -9223372036854775808, 1.5e300, 0.1], "on": false, "mount": null,
+            "turn": [30, -45.5, 1e2], "target": ".", "offset": [0.1, 0.2, 0.30000000000000004]}}]},
+        {"name": "Int", "components": [{"type": "Lamp", "fields": {"count": 2.9, "power": -7}},
+                                       {"type": "Lamp", "fields": {"count": -2147483648}}]}]})",
+      // Warnings: each line as before, and in the same order.
+      R"({"objects": [4, {"name": 7, "tag": [], "layer": 32, "position": [1, 2], "rotation": "x", "scale": {},
+          "active": 1, "components": [{"type": "Nope"}, {"type": "Nope"}, {"type": "Nope"}, {"fields": {}}, 7,
+            {"type": "Lamp", "enabled": "yes", "fields": {"power": "strong", "glow": 1, "target": "Missing/thing",
+             "mount": 5, "levels": [1, "x"], "count": 1e10, "beam": {"width": "wide"}}},
+            {"type": "Lamp", "fields": []}],
+          "children": {"x": 1}},
+        {"instance": 3}, {"instance": "no_such_template"},
+        {"name": "Kids", "components": 1, "children": [{"name": "k", "layer": -1}, []]}]})",
+  };
+  for (const std::string& text : scenes) {
+    SCOPED_TRACE(text.substr(0, 120));
+    ASSERT_TRUE(files::WriteAtomic(path, text));
+    std::vector<std::string> scene, lines;
+    for (bool fromFile : {true, false}) {
+      Scene::Current().UnloadAll();
+      Templates::Clear();  // a missing template is reported once
+      LogCapture log;
+      Scene::Current().BeginBatch();
+      EXPECT_TRUE(fromFile ? SceneFile::LoadScene(path) : SceneFile::BuildScene(json::parse(text), path));
+      Scene::Current().EndBatch();
+      scene.push_back(DescribeScene());
+      lines.push_back(::testing::PrintToString(log.Texts()));
+    }
+    EXPECT_EQ(scene[0], scene[1]);
+    EXPECT_EQ(lines[0], lines[1]);
+  }
+  Scene::Current().UnloadAll();
+  files::Remove(path);
+}
+
+// A file that is not a scene is refused with one error line naming it, and builds nothing.
+TEST(SceneFileTest, ARefusedFileGivesOneErrorNamingIt) {
+  const std::string path = TempScenePath("refused_scene");
+  struct Case {
+    std::string text, error;
+  };
+  const std::string notJson = path + ": not valid JSON";
+  const std::vector<Case> cases = {
+      {"", notJson},
+      {R"({"objects": [{"name": "a"})", notJson},
+      {R"({"objects": [{"name": "a"}]} {})", notJson},
+      {R"({"objects": [{"name": "a", "position": [1e400, 0, 0]}]})", notJson},
+      {R"({"objects": [{"name": "\ud800"}]})", notJson},
+      {"{\"objects\": [{\"name\": \"\xc3\x28\"}]}", notJson},
+      {R"({"objects": [{"name": 'a'}]})", notJson},
+      {"{\"objects\": " + Nested(300, "[", "", "]") + "}",
+       path + ": arrays and objects nest deeper than 256 levels; the file is not used"},
+      {"[]", path + ": a scene needs an \"objects\" array"},
+      {R"({"objects": {}})", path + ": a scene needs an \"objects\" array"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    Scene::Current().UnloadAll();
+    ASSERT_TRUE(files::WriteAtomic(path, c.text));
+    LogCapture log;
+    EXPECT_FALSE(SceneFile::LoadScene(path));
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{c.error});
+    EXPECT_EQ(Scene::Current().objectCount(), 0u);
+  }
+  files::Remove(path);
+  LogCapture log;
+  EXPECT_FALSE(SceneFile::LoadScene(path));
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{"Cannot read " + path});
 }
