@@ -76,6 +76,7 @@ void minimap::Update() {
       magn = d;
     }
   }
+  if (!Telemetry::enabled()) return;  // the values are made for the telemetry alone
   Telemetry::Set("minimap.size", size);
   Telemetry::Set("minimap.rot", rot);
   Telemetry::Set("minimap.open", openmap);

@@ -100,6 +100,7 @@ void minimap_gps::ClearWay() {
 
 void minimap_gps::Update() {
   PlaceMarkers();
+  if (!Telemetry::enabled()) return;
   Telemetry::Set("gps.target", J3(targetrealpos));
   Telemetry::Set("gps.segments", arrgpsway.size());
 }

@@ -113,6 +113,7 @@ void CarColor::OnGUI() {
 }
 
 void CarColor::Report() const {
+  if (!Telemetry::enabled()) return;  // the values are made for the telemetry alone
   Telemetry::Set("paint.ind", ind);
   Telemetry::Set("paint.col1", J(col1));
   Telemetry::Set("paint.col2", J(col2));
