@@ -120,6 +120,37 @@ void TriangleGrid::ForEachNear(const btVector3& lo, const btVector3& hi, btTrian
 
 void TriangleGrid::Cast(btTriangleRaycastCallback& hits, const btVector3& from, const btVector3& to) const {
   if (triangles_ == 0) return;
+  // A segment within one cell (a wheel's ray down to the road): that cell's triangles, no walk.
+  // (Each triangle sits in every cell its widened bounds meet, so a hit near the cell's edge is
+  // found here too.)
+  {
+    int cell[2];
+    bool one = true;
+    for (int k = 0; k < 2 && one; ++k) {
+      const int a = axis_[k];
+      const btScalar f = std::floor((from[a] - lo_[k]) / size_[k]), t = std::floor((to[a] - lo_[k]) / size_[k]);
+      one = f == t && f >= 0 && f < static_cast<btScalar>(cells_[k]);
+      cell[k] = one ? static_cast<int>(f) : 0;
+    }
+    if (one) {
+      btVector3 segLo = from, segHi = from;
+      segLo.setMin(to);
+      segHi.setMax(to);
+      const size_t c = static_cast<size_t>(cell[1]) * static_cast<size_t>(cells_[0]) + static_cast<size_t>(cell[0]);
+      btVector3 tri[3];
+      for (int i = start_[c]; i < start_[c + 1]; ++i) {
+        const auto ut = static_cast<size_t>(entries_[static_cast<size_t>(i)]);
+        const btVector3 &tl = triLo_[ut], &th = triHi_[ut];
+        if (tl.x() > segHi.x() || th.x() < segLo.x() || tl.y() > segHi.y() || th.y() < segLo.y() ||
+            tl.z() > segHi.z() || th.z() < segLo.z())
+          continue;
+        for (int k = 0; k < 3; ++k) tri[k] = points_[indices_[3 * ut + static_cast<size_t>(k)]];
+        hits.processTriangle(tri, 0, static_cast<int>(ut));
+        if (hits.m_hitFraction <= 0) return;
+      }
+      return;
+    }
+  }
   const btVector3 d = to - from;
   // The stretch of the segment over the grid.
   btScalar t0 = 0, t1 = 1;
