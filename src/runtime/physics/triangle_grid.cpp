@@ -118,6 +118,29 @@ void TriangleGrid::ForEachNear(const btVector3& lo, const btVector3& hi, btTrian
     }
 }
 
+template <bool kMarked>
+[[gnu::always_inline]] inline bool TriangleGrid::OfferCell(size_t c, const btVector3& a, const btVector3& b, btTriangleRaycastCallback& hits,
+                             std::vector<uint32_t>* offered, uint32_t cast) const {
+  btVector3 segLo = a, segHi = a;
+  segLo.setMin(b);
+  segHi.setMax(b);
+  btVector3 tri[3];
+  for (int i = start_[c]; i < start_[c + 1]; ++i) {
+    const int t = entries_[static_cast<size_t>(i)];
+    const auto ut = static_cast<size_t>(t);
+    if (kMarked && (*offered)[ut] == cast) continue;
+    const btVector3 &tl = triLo_[ut], &th = triHi_[ut];
+    if (tl.x() > segHi.x() || th.x() < segLo.x() || tl.y() > segHi.y() || th.y() < segLo.y() || tl.z() > segHi.z() ||
+        th.z() < segLo.z())
+      continue;
+    if (kMarked) (*offered)[ut] = cast;
+    for (int k = 0; k < 3; ++k) tri[k] = points_[indices_[3 * ut + static_cast<size_t>(k)]];
+    hits.processTriangle(tri, 0, t);
+    if (hits.m_hitFraction <= 0) return false;
+  }
+  return true;
+}
+
 void TriangleGrid::Cast(btTriangleRaycastCallback& hits, const btVector3& from, const btVector3& to) const {
   if (triangles_ == 0) return;
   // A segment within one cell (a wheel's ray down to the road): that cell's triangles, no walk.
@@ -133,21 +156,8 @@ void TriangleGrid::Cast(btTriangleRaycastCallback& hits, const btVector3& from, 
       cell[k] = one ? static_cast<int>(f) : 0;
     }
     if (one) {
-      btVector3 segLo = from, segHi = from;
-      segLo.setMin(to);
-      segHi.setMax(to);
       const size_t c = static_cast<size_t>(cell[1]) * static_cast<size_t>(cells_[0]) + static_cast<size_t>(cell[0]);
-      btVector3 tri[3];
-      for (int i = start_[c]; i < start_[c + 1]; ++i) {
-        const auto ut = static_cast<size_t>(entries_[static_cast<size_t>(i)]);
-        const btVector3 &tl = triLo_[ut], &th = triHi_[ut];
-        if (tl.x() > segHi.x() || th.x() < segLo.x() || tl.y() > segHi.y() || th.y() < segLo.y() ||
-            tl.z() > segHi.z() || th.z() < segLo.z())
-          continue;
-        for (int k = 0; k < 3; ++k) tri[k] = points_[indices_[3 * ut + static_cast<size_t>(k)]];
-        hits.processTriangle(tri, 0, static_cast<int>(ut));
-        if (hits.m_hitFraction <= 0) return;
-      }
+      OfferCell<false>(c, from, to, hits, nullptr, 0);
       return;
     }
   }
@@ -187,29 +197,12 @@ void TriangleGrid::Cast(btTriangleRaycastCallback& hits, const btVector3& from, 
     return (edge - from[a]) / d[a];
   };
   btScalar entry = t0;
-  btVector3 tri[3];
   for (;;) {
     if (entry > hits.m_hitFraction) return;  // everything further lies beyond the closest hit
     const btScalar l0 = leaves(0), l1 = leaves(1);
     const btScalar exit = std::min({l0, l1, t1});
-    btVector3 a = from + d * entry, b = from + d * exit;
-    btVector3 segLo = a, segHi = a;
-    segLo.setMin(b);
-    segHi.setMax(b);
     const size_t c = static_cast<size_t>(cell[1]) * static_cast<size_t>(cells_[0]) + static_cast<size_t>(cell[0]);
-    for (int i = start_[c]; i < start_[c + 1]; ++i) {
-      const int t = entries_[static_cast<size_t>(i)];
-      const auto ut = static_cast<size_t>(t);
-      if (offered[ut] == cast) continue;
-      const btVector3 &tl = triLo_[ut], &th = triHi_[ut];
-      if (tl.x() > segHi.x() || th.x() < segLo.x() || tl.y() > segHi.y() || th.y() < segLo.y() ||
-          tl.z() > segHi.z() || th.z() < segLo.z())
-        continue;
-      offered[ut] = cast;
-      for (int k = 0; k < 3; ++k) tri[k] = points_[indices_[3 * ut + static_cast<size_t>(k)]];
-      hits.processTriangle(tri, 0, t);
-      if (hits.m_hitFraction <= 0) return;
-    }
+    if (!OfferCell<true>(c, from + d * entry, from + d * exit, hits, &offered, cast)) return;
     // On to the next cell along the segment.
     const int k = l0 < l1 ? 0 : 1;
     if (step[k] == 0) return;

@@ -3,6 +3,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btVector3.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace rh::physics_detail {
@@ -30,6 +32,13 @@ class TriangleGrid {
   size_t entryCount() const { return entries_.size(); }
 
  private:
+  // Offers `hits` the triangles of cell `c` whose bounds meet the box of a..b, each once per
+  // search when `offered` marks them (a walk over several cells); false once a hit at the
+  // segment's start ends the search.
+  template <bool kMarked>
+  bool OfferCell(size_t c, const btVector3& a, const btVector3& b, btTriangleRaycastCallback& hits,
+                 std::vector<uint32_t>* offered, uint32_t cast) const;
+
   const btVector3* points_;
   const int* indices_;
   int triangles_;
