@@ -42,15 +42,19 @@ float Terrain::GetAlphamap(int z, int x, int layer) const {
   return alpha_[(static_cast<size_t>(z) * aw_ + x) * al_ + layer];
 }
 
-std::vector<float> Terrain::WeightsAt(const Vec3& world) const {
-  std::vector<float> out(al_, 0.0f);
-  if (aw_ == 0) return out;
-  Vec3 local = world - transform().position();
+const float* Terrain::WeightsNear(const Vec3& world, const Vec3& origin) const {
+  if (aw_ == 0) return nullptr;
+  Vec3 local = world - origin;
   int x = static_cast<int>(std::lround(local.x / std::max(size.x, 1e-3f) * (aw_ - 1)));
   int z = static_cast<int>(std::lround(local.z / std::max(size.z, 1e-3f) * (ah_ - 1)));
   x = std::clamp(x, 0, aw_ - 1);
   z = std::clamp(z, 0, ah_ - 1);
-  for (int l = 0; l < al_; ++l) out[l] = GetAlphamap(z, x, l);
+  return &alpha_[(static_cast<size_t>(z) * aw_ + x) * al_];
+}
+
+std::vector<float> Terrain::WeightsAt(const Vec3& world) const {
+  std::vector<float> out(al_, 0.0f);
+  if (const float* w = WeightsNear(world, transform().position())) std::copy(w, w + al_, out.begin());
   return out;
 }
 
@@ -104,10 +108,11 @@ void Terrain::Rebuild() {
       float u = static_cast<float>(c) / (cols - 1), v = static_cast<float>(r) / (rows - 1);
       d.positions.push_back(Vec3(u * size.x, grid_.At(c, r), v * size.z));
       d.uvs.push_back(Vec2(u * size.x / 10, v * size.z / 10));  // a picture every 10 m
-      std::vector<float> w = WeightsAt(origin + Vec3(u * size.x, 0, v * size.z));
+      const float* w = WeightsNear(origin + Vec3(u * size.x, 0, v * size.z), origin);
+      const size_t layerCount = w ? static_cast<size_t>(al_) : 0;
       Color mix(0, 0, 0, 0);
       float total = 0;
-      for (size_t l = 0; l < w.size() && l < colours.size(); ++l) {
+      for (size_t l = 0; l < layerCount && l < colours.size(); ++l) {
         mix = Color(mix.r + colours[l].r * w[l], mix.g + colours[l].g * w[l],
                     mix.b + colours[l].b * w[l], 1);
         total += w[l];

@@ -66,6 +66,10 @@ class Terrain : public Behaviour<Terrain> {
   void Awake() override;
 
  private:
+  // The weights of the weight-map point nearest to `world`, the grid starting at `origin` (the
+  // object's position); null without a weight map.
+  const float* WeightsNear(const Vec3& world, const Vec3& origin) const;
+
   HeightGrid grid_;
   int aw_ = 0, ah_ = 0, al_ = 0;
   std::vector<float> alpha_;  // (z * aw + x) * al + layer
