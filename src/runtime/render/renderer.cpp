@@ -126,6 +126,18 @@ struct Frustum {
   bool Visible(const Sphere& s, const Box& b) const { return Visible(s) && Visible(b); }
 };
 
+// Whether any point of a world box falls on the shadow map (`shadowMat` takes world points to
+// its [0, 1] texture square and depth, as the surface shader reads it). A surface wholly off it
+// is never shadowed (the shader takes it as lit there), so it can be drawn with a variant that
+// does not sample the map at all and shows the same pixels.
+bool ShadowMapReaches(const Box& b, const Mat4& shadowMat) {
+  auto [lo, hi] = WorldBox(b.lo, b.hi, shadowMat);  // the box's box in the map's space
+  // A little slack for the rounding of what the rasteriser interpolates.
+  constexpr float kSlack = 1e-3f;
+  return hi.x >= -kSlack && lo.x <= 1 + kSlack && hi.y >= -kSlack && lo.y <= 1 + kSlack &&
+         lo.z <= 1 + kSlack;
+}
+
 Sphere WorldBounds(Vec3 mn, Vec3 mx, const Mat4& model) {
   Vec3 c = Vec3(model * Vec4((mn + mx) * 0.5f, 1));
   Vec3 h = (mx - mn) * 0.5f;
@@ -974,7 +986,8 @@ struct GlRenderer::Impl {
       int n = d.material->kind() == ShaderKind::Standard || d.material->kind() == ShaderKind::Transparent
                   ? PickLights(d.bounds, d.layer, picked, ps.maxLights)
                   : 0;
-      SurfaceProgram& p = UseSurface(n, shadowReady && d.receiveShadows);
+      SurfaceProgram& p =
+          UseSurface(n, shadowReady && d.receiveShadows && ShadowMapReaches(d.partBox, ps.shadowMat));
       glUniformMatrix4fv(p.loc[kUModel], 1, GL_FALSE, &d.model[0][0]);
       Mat3 nm = glm::inverseTranspose(Mat3(d.model));
       // A mirrored object (negative scale) winds the other way round.
