@@ -12,6 +12,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "runtime/core/component_lists.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/scene.h"
@@ -466,9 +467,9 @@ struct GlRenderer::Impl {
       for (auto& c : go->components()) {
         Component* comp = c.get();
         if (!comp->enabled()) continue;
-        if (auto* r = dynamic_cast<MeshRenderer*>(comp)) mr = r;
-        else if (auto* f = dynamic_cast<MeshFilter*>(comp)) mf = f;
-        else if (auto* l = dynamic_cast<Light*>(comp)) {
+        if (auto* r = As<MeshRenderer>(comp)) mr = r;
+        else if (auto* f = As<MeshFilter>(comp)) mf = f;
+        else if (auto* l = As<Light>(comp)) {
           if (l->type == LightType::Directional) {
             float s = l->intensity * (l->color.r + l->color.g + l->color.b);
             if (!RenderSettings::sun.get() && s > best) best = s, sunLight = l;
@@ -480,9 +481,9 @@ struct GlRenderer::Impl {
                                     l->color.b * l->intensity, 1),
                               l->range, cosHalf, static_cast<int>(l->type), l->cullingMask});
           }
-        } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {
+        } else if (auto* p = As<ParticleSystem>(comp)) {
           if (p->particleCount() > 0) particles.push_back(p);
-        } else if (auto* f = dynamic_cast<LensFlare*>(comp)) {
+        } else if (auto* f = As<LensFlare>(comp)) {
           if (f->brightness * f->visibility() > 0) flares.push_back(f);
         }
       }
@@ -788,12 +789,14 @@ struct GlRenderer::Impl {
         continue;
       }
       const size_t parts = dyn.mesh->submeshCount();
+      // Into a render texture (a reflection, a mirror): the mesh's low-detail stand-in, if any.
+      Mesh* mesh = dyn.mesh;
+      if (Mesh* low = dyn.mesh->lowDetail(); rt && low && low->submeshCount() == parts) mesh = low;
       for (size_t s = 0; s < parts; ++s) {
         Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
-        auto [mn, mx] = parts > 1 ? dyn.mesh->submeshBounds(s)
-                                  : std::pair{dyn.mesh->boundsMin(), dyn.mesh->boundsMax()};
+        auto [mn, mx] = parts > 1 ? mesh->submeshBounds(s) : std::pair{mesh->boundsMin(), mesh->boundsMax()};
         Sphere part = parts > 1 ? WorldBounds(mn, mx, dyn.model) : dyn.bounds;
-        any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, part, WorldBox(mn, mx, dyn.model), dyn.layer,
+        any |= consider(mesh, s, m, dyn.model, dyn.bounds, part, WorldBox(mn, mx, dyn.model), dyn.layer,
                         dyn.r->castShadows, dyn.r->receiveShadows);
       }
       dyn.r->SetVisible(any);
