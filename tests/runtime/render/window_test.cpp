@@ -583,6 +583,52 @@ TEST(WindowRender, FlatThingsBesideTheViewAreNotDrawn) {
   }
 }
 
+// A large terrain seen by the screen camera, then the same view drawn into a render texture (as a
+// mirror draws it): the screen gets every fine patch, the texture the coarse ones, about a
+// quarter of the triangles but still ground.
+TEST(WindowRender, ARenderTextureCameraDrawsTheTerrainsCoarsePatches) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
+                     "render_terrain_coarse.png").string();
+  static bool intoTexture = false;
+  auto build = [] {
+    GameObject* ground = GameObject::Create("Ground");
+    ground->transform().SetPosition(Vec3(-345, 0, -345));
+    auto* t = ground->AddComponent<Terrain>();
+    t->size = Vec3(690, 0, 690);
+    HeightGrid g;
+    g.columns = g.rows = 70;
+    for (uint32_t r = 0; r < 70; ++r)
+      for (uint32_t c = 0; c < 70; ++c) g.heights.push_back(std::sin(c * 0.5f) + std::cos(r * 0.4f));
+    t->SetHeights(std::move(g));
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->transform().SetPosition(Vec3(0, 40, -300));
+    cam->transform().SetRotation(EulerToQuat(Vec3(20, 0, 0)));
+    auto* c = cam->AddComponent<Camera>();
+    c->clearFlags = CameraClear::SolidColor;
+    c->farClipPlane = 2000;
+    if (intoTexture) {
+      c->cullingMask = 0;
+      GameObject* view = GameObject::Create("Mirror Camera");
+      view->transform().SetPosition(Vec3(0, 40, -300));
+      view->transform().SetRotation(EulerToQuat(Vec3(20, 0, 0)));
+      auto* m = view->AddComponent<Camera>();
+      m->clearFlags = CameraClear::SolidColor;
+      m->farClipPlane = 2000;
+      m->targetTexture = std::make_shared<RenderTexture>(320, 180, 16, false, "mirror");
+    }
+  };
+  int64_t triangles[2] = {0, 0};
+  for (bool rt : {false, true}) {
+    intoTexture = rt;
+    ASSERT_EQ(testscene::WindowShot(build, 320, 180, 2, png), 0);
+    triangles[rt] = LastRenderStats().triangles;
+  }
+  EXPECT_GT(triangles[0], 8000) << "the fine patches in view";
+  EXPECT_GT(triangles[1], 0);
+  EXPECT_LT(triangles[1] * 3, triangles[0]);
+}
+
 }  // namespace
 }  // namespace rh
 
