@@ -450,17 +450,31 @@ struct GlRenderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
-  void Gather() {
-    if (gatheredFrame == Time::FrameCount()) return;
-    gatheredFrame = Time::FrameCount();
-    dynamics.clear();
-    lights.clear();
-    particles.clear();
-    flares.clear();
-    haveSun = false;
-    Light* sunLight = RenderSettings::sun.get();
-    if (sunLight && !sunLight->isActiveAndEnabled()) sunLight = nullptr;
-    float best = -1;
+  // Which components the frame gathers from, in the scene's order: found again only when a
+  // component or object came, went, was enabled, disabled, activated or moved in the hierarchy
+  // (the component lists' epoch), since walking every object of a town each frame costs more than
+  // the rest of the gathering. What they hold (meshes, places, light values) is read every frame.
+  struct Found {
+    GameObject* go;
+    MeshRenderer* mr;
+    MeshFilter* mf;
+  };
+  std::vector<Found> foundDrawn;
+  std::vector<Light*> foundLights;
+  std::vector<ParticleSystem*> foundParticles;
+  std::vector<LensFlare*> foundFlares;
+  uint64_t foundEpoch = 0;
+  const Scene* foundScene = nullptr;
+
+  void Find() {
+    const Scene* scene = &Scene::Current();
+    if (foundScene == scene && foundEpoch == ComponentLists::epoch()) return;
+    foundScene = scene;
+    foundEpoch = ComponentLists::epoch();
+    foundDrawn.clear();
+    foundLights.clear();
+    foundParticles.clear();
+    foundFlares.clear();
     Scene::Current().ForEachObject(false, [&](GameObject* go) {
       MeshRenderer* mr = nullptr;
       MeshFilter* mf = nullptr;
@@ -469,32 +483,51 @@ struct GlRenderer::Impl {
         if (!comp->enabled()) continue;
         if (auto* r = As<MeshRenderer>(comp)) mr = r;
         else if (auto* f = As<MeshFilter>(comp)) mf = f;
-        else if (auto* l = As<Light>(comp)) {
-          if (l->type == LightType::Directional) {
-            float s = l->intensity * (l->color.r + l->color.g + l->color.b);
-            if (!RenderSettings::sun.get() && s > best) best = s, sunLight = l;
-          } else if (l->intensity > 0 && l->range > 0) {
-            Transform& t = go->transform();
-            float cosHalf = std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
-            lights.push_back({t.position(), t.forward(),
-                              Color(l->color.r * l->intensity, l->color.g * l->intensity,
-                                    l->color.b * l->intensity, 1),
-                              l->range, cosHalf, static_cast<int>(l->type), l->cullingMask});
-          }
-        } else if (auto* p = As<ParticleSystem>(comp)) {
-          if (p->particleCount() > 0) particles.push_back(p);
-        } else if (auto* f = As<LensFlare>(comp)) {
-          if (f->brightness * f->visibility() > 0) flares.push_back(f);
-        }
+        else if (auto* l = As<Light>(comp)) foundLights.push_back(l);
+        else if (auto* p = As<ParticleSystem>(comp)) foundParticles.push_back(p);
+        else if (auto* f = As<LensFlare>(comp)) foundFlares.push_back(f);
       }
-      if (mr && mf && !mr->batched) {
-        if (auto mesh = mf->mesh(); mesh && mesh->vertexCount() > 0) {
-          Mat4 model = go->transform().localToWorldMatrix();
-          dynamics.push_back({mr, mesh.get(), model, WorldBounds(*mesh, model), go->layer()});
-        }
-      }
+      if (mr && mf) foundDrawn.push_back({go, mr, mf});
       return true;
     });
+  }
+
+  void Gather() {
+    if (gatheredFrame == Time::FrameCount()) return;
+    gatheredFrame = Time::FrameCount();
+    Find();
+    dynamics.clear();
+    lights.clear();
+    particles.clear();
+    flares.clear();
+    haveSun = false;
+    Light* sunLight = RenderSettings::sun.get();
+    if (sunLight && !sunLight->isActiveAndEnabled()) sunLight = nullptr;
+    float best = -1;
+    for (Light* l : foundLights) {
+      if (l->type == LightType::Directional) {
+        float s = l->intensity * (l->color.r + l->color.g + l->color.b);
+        if (!RenderSettings::sun.get() && s > best) best = s, sunLight = l;
+      } else if (l->intensity > 0 && l->range > 0) {
+        Transform& t = l->transform();
+        float cosHalf = std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+        lights.push_back({t.position(), t.forward(),
+                          Color(l->color.r * l->intensity, l->color.g * l->intensity,
+                                l->color.b * l->intensity, 1),
+                          l->range, cosHalf, static_cast<int>(l->type), l->cullingMask});
+      }
+    }
+    for (ParticleSystem* p : foundParticles)
+      if (p->particleCount() > 0) particles.push_back(p);
+    for (LensFlare* f : foundFlares)
+      if (f->brightness * f->visibility() > 0) flares.push_back(f);
+    for (const Found& d : foundDrawn) {
+      if (d.mr->batched) continue;
+      if (auto mesh = d.mf->mesh(); mesh && mesh->vertexCount() > 0) {
+        Mat4 model = d.go->transform().localToWorldMatrix();
+        dynamics.push_back({d.mr, mesh.get(), model, WorldBounds(*mesh, model), d.go->layer()});
+      }
+    }
     if (sunLight) {
       haveSun = true;
       Transform& t = sunLight->transform();
