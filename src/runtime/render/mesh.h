@@ -55,6 +55,11 @@ class Mesh {
   void ReleaseDataAfterUpload() { releaseAfterUpload_ = true; }
   // True while the CPU copy is freed (data() empty although the GPU holds geometry).
   bool dataReleased() const { return released_; }
+  // A cheaper stand-in with the same sub-meshes (so the same material slots and, within a
+  // little, the same bounds), which cameras drawing into a render texture (reflections, mirrors)
+  // draw instead: their pictures are too small for the detail it leaves out. nullptr for none.
+  void SetLowDetail(std::shared_ptr<Mesh> m) { lowDetail_ = std::move(m); }
+  Mesh* lowDetail() const { return lowDetail_.get(); }
 
   // --- renderer side ---
   struct Gpu {
@@ -78,6 +83,7 @@ class Mesh {
   mutable Vec3 min_{0}, max_{0};
   mutable std::vector<std::pair<Vec3, Vec3>> subBounds_;
   Gpu gpu_;
+  std::shared_ptr<Mesh> lowDetail_;
 };
 
 }  // namespace rh

@@ -12,6 +12,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "runtime/core/component_lists.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/scene.h"
@@ -125,6 +126,18 @@ struct Frustum {
   }
   bool Visible(const Sphere& s, const Box& b) const { return Visible(s) && Visible(b); }
 };
+
+// Whether any point of a world box falls on the shadow map (`shadowMat` takes world points to
+// its [0, 1] texture square and depth, as the surface shader reads it). A surface wholly off it
+// is never shadowed (the shader takes it as lit there), so it can be drawn with a variant that
+// does not sample the map at all and shows the same pixels.
+bool ShadowMapReaches(const Box& b, const Mat4& shadowMat) {
+  auto [lo, hi] = WorldBox(b.lo, b.hi, shadowMat);  // the box's box in the map's space
+  // A little slack for the rounding of what the rasteriser interpolates.
+  constexpr float kSlack = 1e-3f;
+  return hi.x >= -kSlack && lo.x <= 1 + kSlack && hi.y >= -kSlack && lo.y <= 1 + kSlack &&
+         lo.z <= 1 + kSlack;
+}
 
 Sphere WorldBounds(Vec3 mn, Vec3 mx, const Mat4& model) {
   Vec3 c = Vec3(model * Vec4((mn + mx) * 0.5f, 1));
@@ -437,9 +450,52 @@ struct GlRenderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
+  // Which components the frame gathers from, in the scene's order: found again only when a
+  // component or object came, went, was enabled, disabled, activated or moved in the hierarchy
+  // (the component lists' epoch), since walking every object of a town each frame costs more than
+  // the rest of the gathering. What they hold (meshes, places, light values) is read every frame.
+  struct Found {
+    GameObject* go;
+    MeshRenderer* mr;
+    MeshFilter* mf;
+  };
+  std::vector<Found> foundDrawn;
+  std::vector<Light*> foundLights;
+  std::vector<ParticleSystem*> foundParticles;
+  std::vector<LensFlare*> foundFlares;
+  uint64_t foundEpoch = 0;
+  const Scene* foundScene = nullptr;
+
+  void Find() {
+    const Scene* scene = &Scene::Current();
+    if (foundScene == scene && foundEpoch == ComponentLists::epoch()) return;
+    foundScene = scene;
+    foundEpoch = ComponentLists::epoch();
+    foundDrawn.clear();
+    foundLights.clear();
+    foundParticles.clear();
+    foundFlares.clear();
+    Scene::Current().ForEachObject(false, [&](GameObject* go) {
+      MeshRenderer* mr = nullptr;
+      MeshFilter* mf = nullptr;
+      for (auto& c : go->components()) {
+        Component* comp = c.get();
+        if (!comp->enabled()) continue;
+        if (auto* r = As<MeshRenderer>(comp)) mr = r;
+        else if (auto* f = As<MeshFilter>(comp)) mf = f;
+        else if (auto* l = As<Light>(comp)) foundLights.push_back(l);
+        else if (auto* p = As<ParticleSystem>(comp)) foundParticles.push_back(p);
+        else if (auto* f = As<LensFlare>(comp)) foundFlares.push_back(f);
+      }
+      if (mr && mf) foundDrawn.push_back({go, mr, mf});
+      return true;
+    });
+  }
+
   void Gather() {
     if (gatheredFrame == Time::FrameCount()) return;
     gatheredFrame = Time::FrameCount();
+    Find();
     dynamics.clear();
     lights.clear();
     particles.clear();
@@ -448,40 +504,30 @@ struct GlRenderer::Impl {
     Light* sunLight = RenderSettings::sun.get();
     if (sunLight && !sunLight->isActiveAndEnabled()) sunLight = nullptr;
     float best = -1;
-    Scene::Current().ForEachObject(false, [&](GameObject* go) {
-      MeshRenderer* mr = nullptr;
-      MeshFilter* mf = nullptr;
-      for (auto& c : go->components()) {
-        Component* comp = c.get();
-        if (!comp->enabled()) continue;
-        if (auto* r = dynamic_cast<MeshRenderer*>(comp)) mr = r;
-        else if (auto* f = dynamic_cast<MeshFilter*>(comp)) mf = f;
-        else if (auto* l = dynamic_cast<Light*>(comp)) {
-          if (l->type == LightType::Directional) {
-            float s = l->intensity * (l->color.r + l->color.g + l->color.b);
-            if (!RenderSettings::sun.get() && s > best) best = s, sunLight = l;
-          } else if (l->intensity > 0 && l->range > 0) {
-            Transform& t = go->transform();
-            float cosHalf = std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
-            lights.push_back({t.position(), t.forward(),
-                              Color(l->color.r * l->intensity, l->color.g * l->intensity,
-                                    l->color.b * l->intensity, 1),
-                              l->range, cosHalf, static_cast<int>(l->type), l->cullingMask});
-          }
-        } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {
-          if (p->particleCount() > 0) particles.push_back(p);
-        } else if (auto* f = dynamic_cast<LensFlare*>(comp)) {
-          if (f->brightness * f->visibility() > 0) flares.push_back(f);
-        }
+    for (Light* l : foundLights) {
+      if (l->type == LightType::Directional) {
+        float s = l->intensity * (l->color.r + l->color.g + l->color.b);
+        if (!RenderSettings::sun.get() && s > best) best = s, sunLight = l;
+      } else if (l->intensity > 0 && l->range > 0) {
+        Transform& t = l->transform();
+        float cosHalf = std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+        lights.push_back({t.position(), t.forward(),
+                          Color(l->color.r * l->intensity, l->color.g * l->intensity,
+                                l->color.b * l->intensity, 1),
+                          l->range, cosHalf, static_cast<int>(l->type), l->cullingMask});
       }
-      if (mr && mf && !mr->batched) {
-        if (auto mesh = mf->mesh(); mesh && mesh->vertexCount() > 0) {
-          Mat4 model = go->transform().localToWorldMatrix();
-          dynamics.push_back({mr, mesh.get(), model, WorldBounds(*mesh, model), go->layer()});
-        }
+    }
+    for (ParticleSystem* p : foundParticles)
+      if (p->particleCount() > 0) particles.push_back(p);
+    for (LensFlare* f : foundFlares)
+      if (f->brightness * f->visibility() > 0) flares.push_back(f);
+    for (const Found& d : foundDrawn) {
+      if (d.mr->batched) continue;
+      if (auto mesh = d.mf->mesh(); mesh && mesh->vertexCount() > 0) {
+        Mat4 model = d.go->transform().localToWorldMatrix();
+        dynamics.push_back({d.mr, mesh.get(), model, WorldBounds(*mesh, model), d.go->layer()});
       }
-      return true;
-    });
+    }
     if (sunLight) {
       haveSun = true;
       Transform& t = sunLight->transform();
@@ -776,12 +822,14 @@ struct GlRenderer::Impl {
         continue;
       }
       const size_t parts = dyn.mesh->submeshCount();
+      // Into a render texture (a reflection, a mirror): the mesh's low-detail stand-in, if any.
+      Mesh* mesh = dyn.mesh;
+      if (Mesh* low = dyn.mesh->lowDetail(); rt && low && low->submeshCount() == parts) mesh = low;
       for (size_t s = 0; s < parts; ++s) {
         Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
-        auto [mn, mx] = parts > 1 ? dyn.mesh->submeshBounds(s)
-                                  : std::pair{dyn.mesh->boundsMin(), dyn.mesh->boundsMax()};
+        auto [mn, mx] = parts > 1 ? mesh->submeshBounds(s) : std::pair{mesh->boundsMin(), mesh->boundsMax()};
         Sphere part = parts > 1 ? WorldBounds(mn, mx, dyn.model) : dyn.bounds;
-        any |= consider(dyn.mesh, s, m, dyn.model, dyn.bounds, part, WorldBox(mn, mx, dyn.model), dyn.layer,
+        any |= consider(mesh, s, m, dyn.model, dyn.bounds, part, WorldBox(mn, mx, dyn.model), dyn.layer,
                         dyn.r->castShadows, dyn.r->receiveShadows);
       }
       dyn.r->SetVisible(any);
@@ -974,7 +1022,8 @@ struct GlRenderer::Impl {
       int n = d.material->kind() == ShaderKind::Standard || d.material->kind() == ShaderKind::Transparent
                   ? PickLights(d.bounds, d.layer, picked, ps.maxLights)
                   : 0;
-      SurfaceProgram& p = UseSurface(n, shadowReady && d.receiveShadows);
+      SurfaceProgram& p =
+          UseSurface(n, shadowReady && d.receiveShadows && ShadowMapReaches(d.partBox, ps.shadowMat));
       glUniformMatrix4fv(p.loc[kUModel], 1, GL_FALSE, &d.model[0][0]);
       Mat3 nm = glm::inverseTranspose(Mat3(d.model));
       // A mirrored object (negative scale) winds the other way round.

@@ -18,6 +18,9 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vShadow;
+// The same position from every variant: neighbours drawn with different ones (a terrain patch
+// that takes the shadow map beside one that does not) meet without a crack or depth fight.
+invariant gl_Position;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;

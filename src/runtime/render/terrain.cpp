@@ -88,6 +88,39 @@ Color MeanColour(const std::string& path) {
 }
 }  // namespace
 
+MeshData Terrain::Patches(const MeshData& grid, uint32_t cols, uint32_t rows, uint32_t step) {
+  MeshData p;
+  // The grid lines a patch from `first` to `last` keeps: every `step`th, and `last` always.
+  auto lines = [step](uint32_t first, uint32_t last) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = first; i < last; i += step) out.push_back(i);
+    out.push_back(last);
+    return out;
+  };
+  for (uint32_t r0 = 0; r0 + 1 < rows; r0 += kPatchCells)
+    for (uint32_t c0 = 0; c0 + 1 < cols; c0 += kPatchCells) {
+      const std::vector<uint32_t> rs = lines(r0, std::min(r0 + kPatchCells, rows - 1)),
+                                  cs = lines(c0, std::min(c0 + kPatchCells, cols - 1));
+      const uint32_t w = static_cast<uint32_t>(cs.size());
+      const uint32_t base = static_cast<uint32_t>(p.positions.size());
+      for (uint32_t r : rs)
+        for (uint32_t c : cs) {
+          const uint32_t i = r * cols + c;
+          p.positions.push_back(grid.positions[i]);
+          p.normals.push_back(grid.normals[i]);
+          p.uvs.push_back(grid.uvs[i]);
+          p.colors.push_back(grid.colors[i]);
+        }
+      auto& idx = p.submeshes.emplace_back();
+      for (uint32_t r = 0; r + 1 < rs.size(); ++r)
+        for (uint32_t c = 0; c + 1 < w; ++c) {
+          uint32_t a = base + r * w + c, b = a + 1, e = a + w, f = e + 1;
+          idx.insert(idx.end(), {a, e, b, b, e, f});
+        }
+    }
+  return p;
+}
+
 void Terrain::Rebuild() {
   if (grid_.columns < 2) {
     mesh_ = nullptr;
@@ -138,34 +171,22 @@ void Terrain::Rebuild() {
   // then span only its own vertices, so the software rasteriser shades each of them once per
   // draw instead of walking rows as wide as the whole terrain. The normals are the whole grid's,
   // so the copies at the seams match.
-  constexpr uint32_t kPatchCells = 32;
+  //
+  // A second set of the same patches with every other grid point (the last row and column of
+  // each patch always kept) is the mesh's low-detail stand-in for reflections and mirrors: a
+  // quarter of the triangles. Neighbouring patches keep the same points along their shared
+  // border, so the coarse ground has no cracks either.
+  std::shared_ptr<Mesh> coarse;
   if (rows - 1 > kPatchCells || cols - 1 > kPatchCells) {
-    MeshData p;
-    for (uint32_t r0 = 0; r0 + 1 < rows; r0 += kPatchCells)
-      for (uint32_t c0 = 0; c0 + 1 < cols; c0 += kPatchCells) {
-        const uint32_t r1 = std::min(r0 + kPatchCells, rows - 1),
-                       c1 = std::min(c0 + kPatchCells, cols - 1), w = c1 - c0 + 1;
-        const uint32_t base = static_cast<uint32_t>(p.positions.size());
-        for (uint32_t r = r0; r <= r1; ++r)
-          for (uint32_t c = c0; c <= c1; ++c) {
-            const uint32_t i = r * cols + c;
-            p.positions.push_back(d.positions[i]);
-            p.normals.push_back(d.normals[i]);
-            p.uvs.push_back(d.uvs[i]);
-            p.colors.push_back(d.colors[i]);
-          }
-        auto& idx = p.submeshes.emplace_back();
-        for (uint32_t r = 0; r < r1 - r0; ++r)
-          for (uint32_t c = 0; c + 1 < w; ++c) {
-            uint32_t a = base + r * w + c, b = a + 1, e = a + w, f = e + 1;
-            idx.insert(idx.end(), {a, e, b, b, e, f});
-          }
-      }
-    d = std::move(p);
+    MeshData fine = Patches(d, cols, rows, 1);
+    coarse = std::make_shared<Mesh>(Patches(d, cols, rows, 2), name() + " terrain (low detail)");
+    coarse->ReleaseDataAfterUpload();
+    d = std::move(fine);
   }
   mesh_ = std::make_shared<Mesh>(std::move(d), name() + " terrain");
   // Heights are read from the grid (SampleHeight, the collider), never from the mesh.
   mesh_->ReleaseDataAfterUpload();
+  mesh_->SetLowDetail(std::move(coarse));
   auto* mf = gameObject()->GetComponent<MeshFilter>();
   if (!mf) mf = gameObject()->AddComponent<MeshFilter>();
   mf->SetMesh(mesh_);

@@ -63,6 +63,13 @@ class Terrain : public Behaviour<Terrain> {
   void Rebuild();
   std::shared_ptr<Mesh> mesh() const { return mesh_; }
 
+  // Cells along a side of the square patches a large terrain is drawn in.
+  static constexpr uint32_t kPatchCells = 32;
+  // The patches of a `cols` x `rows` point grid (`grid` holds its vertices row by row), one
+  // sub-mesh each with its own copy of its vertices, keeping every `step`th grid line and each
+  // patch's last ones.
+  static MeshData Patches(const MeshData& grid, uint32_t cols, uint32_t rows, uint32_t step);
+
   void Awake() override;
 
  private:

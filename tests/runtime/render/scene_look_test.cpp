@@ -485,5 +485,95 @@ TEST(Water, SimpleReflectiveAndRefractiveLooks) {
   EXPECT_EQ(w->mode(), WaterSurface::Simple);
 }
 
+// The ground's patches, fine and coarse, over grids whose cell counts leave a full patch, an odd
+// remainder and a single cell at the far edges: together they cover the grid once, wind clockwise
+// from above like the whole grid, and meet without a crack (every edge inside the grid is shared
+// by exactly two triangles, so no T-junction leaves a gap).
+TEST(TerrainPatches, FineAndCoarsePatchesCoverTheGridWithoutCracks) {
+  struct Case {
+    uint32_t cols, rows;
+  } cases[] = {{70, 70}, {66, 40}, {34, 34}, {97, 35}};
+  for (const Case& c : cases)
+    for (uint32_t step : {1u, 2u}) {
+      SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) + ", step " + std::to_string(step));
+      MeshData grid;
+      for (uint32_t r = 0; r < c.rows; ++r)
+        for (uint32_t col = 0; col < c.cols; ++col) {
+          grid.positions.push_back(Vec3(col * 10.0f, std::sin(col * 0.7f) * 3 + std::cos(r * 1.3f) * 2, r * 10.0f));
+          grid.normals.push_back(Vec3(0, 1, 0));
+          grid.uvs.push_back(Vec2(col, r));
+          grid.colors.push_back(Vec4(1));
+        }
+      MeshData p = Terrain::Patches(grid, c.cols, c.rows, step);
+      const uint32_t across = (c.cols - 2) / Terrain::kPatchCells + 1, down = (c.rows - 2) / Terrain::kPatchCells + 1;
+      EXPECT_EQ(p.submeshes.size(), static_cast<size_t>(across) * down);
+      const float maxX = (c.cols - 1) * 10.0f, maxZ = (c.rows - 1) * 10.0f;
+      std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> edges;
+      double area = 0;
+      size_t triangles = 0;
+      for (const auto& idx : p.submeshes)
+        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+          Vec3 v[3] = {p.positions[idx[t]], p.positions[idx[t + 1]], p.positions[idx[t + 2]]};
+          // Clockwise seen from above: the normal of (b - a) x (c - a) points up.
+          float up = glm::cross(v[1] - v[0], v[2] - v[0]).y;
+          EXPECT_GT(up, 0);
+          area += up * 0.5;
+          ++triangles;
+          for (int e = 0; e < 3; ++e) {
+            auto a = std::tuple(v[e].x, v[e].y, v[e].z), b = std::tuple(v[(e + 1) % 3].x, v[(e + 1) % 3].y, v[(e + 1) % 3].z);
+            ++edges[a < b ? std::pair(a, b) : std::pair(b, a)];
+          }
+        }
+      EXPECT_NEAR(area, static_cast<double>(maxX) * maxZ, 1e-3 * maxX * maxZ);
+      for (const auto& [e, n] : edges) {
+        auto [ax, ay, az] = e.first;
+        auto [bx, by, bz] = e.second;
+        bool border = (ax == bx && (ax == 0 || ax == maxX)) || (az == bz && (az == 0 || az == maxZ));
+        EXPECT_EQ(n, border ? 1 : 2) << "edge " << ax << "," << az << " to " << bx << "," << bz;
+      }
+      // Every vertex is a grid point at its own height.
+      for (const Vec3& v : p.positions) {
+        const uint32_t col = static_cast<uint32_t>(std::lround(v.x / 10)), r = static_cast<uint32_t>(std::lround(v.z / 10));
+        EXPECT_EQ(v.y, grid.positions[r * c.cols + col].y);
+      }
+      const size_t cells = static_cast<size_t>(c.cols - 1) * (c.rows - 1);
+      if (step == 1) EXPECT_EQ(triangles, 2 * cells);
+      else EXPECT_LT(triangles, 2 * cells * 2 / 5);  // about a quarter
+    }
+}
+
+// A terrain of many patches carries the coarse set as its mesh's stand-in for reflections, with
+// one patch for each of the fine ones; a terrain of one patch has none.
+TEST_F(TerrainFiles, ALargeTerrainHasALowDetailStandInWithTheSamePatches) {
+  for (uint32_t n : {70u, 20u}) {
+    HeightGrid g;
+    g.columns = g.rows = n;
+    g.heights.assign(static_cast<size_t>(n) * n, 0.0f);
+    for (size_t i = 0; i < g.heights.size(); ++i) g.heights[i] = static_cast<float>(i % 7);
+    GameObject* go = GameObject::Create("Ground");
+    auto* t = go->AddComponent<Terrain>();
+    t->size = Vec3(10.0f * (n - 1), 0, 10.0f * (n - 1));
+    t->SetHeights(g);
+    t->Rebuild();
+    ASSERT_NE(t->mesh(), nullptr);
+    Mesh* low = t->mesh()->lowDetail();
+    if (n == 20) {
+      EXPECT_EQ(low, nullptr);
+      continue;
+    }
+    ASSERT_NE(low, nullptr);
+    ASSERT_EQ(low->submeshCount(), t->mesh()->submeshCount());
+    EXPECT_LT(low->data().TriangleCount() * 3, t->mesh()->data().TriangleCount());
+    for (size_t s = 0; s < low->submeshCount(); ++s) {
+      auto [lo, hi] = low->submeshBounds(s);
+      auto [flo, fhi] = t->mesh()->submeshBounds(s);
+      EXPECT_EQ(lo.x, flo.x);
+      EXPECT_EQ(hi.z, fhi.z);
+      EXPECT_GE(lo.y, flo.y);
+      EXPECT_LE(hi.y, fhi.y);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rh

@@ -18,6 +18,7 @@
 #include "runtime/render/camera.h"
 #include "runtime/render/light.h"
 #include "runtime/render/mesh.h"
+#include "runtime/render/mesh_renderer.h"
 #include "runtime/render/render_settings.h"
 #include "runtime/render/render_module.h"
 #include "runtime/render/screen.h"
@@ -580,6 +581,105 @@ TEST(WindowRender, FlatThingsBesideTheViewAreNotDrawn) {
     withFront = front;
     ASSERT_EQ(testscene::WindowShot(build, 320, 180, 2, png), 0);
     EXPECT_EQ(LastRenderStats().triangles, front ? 12 : 0) << (front ? "with" : "without") << " the box in front";
+  }
+}
+
+// A large terrain seen by the screen camera, then the same view drawn into a render texture (as a
+// mirror draws it): the screen gets every fine patch, the texture the coarse ones, about a
+// quarter of the triangles but still ground.
+TEST(WindowRender, ARenderTextureCameraDrawsTheTerrainsCoarsePatches) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
+                     "render_terrain_coarse.png").string();
+  static bool intoTexture = false;
+  auto build = [] {
+    GameObject* ground = GameObject::Create("Ground");
+    ground->transform().SetPosition(Vec3(-345, 0, -345));
+    auto* t = ground->AddComponent<Terrain>();
+    t->size = Vec3(690, 0, 690);
+    HeightGrid g;
+    g.columns = g.rows = 70;
+    for (uint32_t r = 0; r < 70; ++r)
+      for (uint32_t c = 0; c < 70; ++c) g.heights.push_back(std::sin(c * 0.5f) + std::cos(r * 0.4f));
+    t->SetHeights(std::move(g));
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->transform().SetPosition(Vec3(0, 40, -300));
+    cam->transform().SetRotation(EulerToQuat(Vec3(20, 0, 0)));
+    auto* c = cam->AddComponent<Camera>();
+    c->clearFlags = CameraClear::SolidColor;
+    c->farClipPlane = 2000;
+    if (intoTexture) {
+      c->cullingMask = 0;
+      GameObject* view = GameObject::Create("Mirror Camera");
+      view->transform().SetPosition(Vec3(0, 40, -300));
+      view->transform().SetRotation(EulerToQuat(Vec3(20, 0, 0)));
+      auto* m = view->AddComponent<Camera>();
+      m->clearFlags = CameraClear::SolidColor;
+      m->farClipPlane = 2000;
+      m->targetTexture = std::make_shared<RenderTexture>(320, 180, 16, false, "mirror");
+    }
+  };
+  int64_t triangles[2] = {0, 0};
+  for (bool rt : {false, true}) {
+    intoTexture = rt;
+    ASSERT_EQ(testscene::WindowShot(build, 320, 180, 2, png), 0);
+    triangles[rt] = LastRenderStats().triangles;
+  }
+  EXPECT_GT(triangles[0], 8000) << "the fine patches in view";
+  EXPECT_GT(triangles[1], 0);
+  EXPECT_LT(triangles[1] * 3, triangles[0]);
+}
+
+// Changes a box on the second frame: the renderer keeps what it draws from only while nothing
+// came, went or was switched, so each change shows from the frame it happens in.
+class BoxChange : public Behaviour<BoxChange> {
+ public:
+  static inline int kind = 0;
+  GameObject* box = nullptr;
+  int frames = 0;
+  void Update() override {
+    if (++frames != 2) return;
+    auto* mr = box->GetComponent<MeshRenderer>();
+    switch (kind) {
+      case 0: box->SetActive(true); break;
+      case 1: mr->SetEnabled(true); break;
+      case 2: box->SetActive(false); break;
+      case 3: mr->SetEnabled(false); break;
+      case 4: GameObject::Destroy(box); break;
+      case 5: testscene::Shape("Later", "box", Vec3(0, 2, 10), Vec3(1), mr->sharedMaterial(), false); break;
+    }
+  }
+};
+
+TEST(WindowRender, WhatIsDrawnFollowsObjectsAndRenderersSwitchedBetweenFrames) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
+                     "render_switched.png").string();
+  struct Case {
+    const char* what;
+    bool shownFirst, rendererOnFirst;
+    int64_t triangles;  // in the last frame
+  } cases[] = {
+      {"object activated", false, true, 12},  {"renderer enabled", true, false, 12},
+      {"object deactivated", true, true, 0},  {"renderer disabled", true, true, 0},
+      {"object destroyed", true, true, 0},    {"object created", true, true, 24},
+  };
+  for (int k = 0; k < 6; ++k) {
+    static Case c;
+    c = cases[k];
+    BoxChange::kind = k;
+    auto build = [] {
+      GameObject* cam = GameObject::Create("Main Camera");
+      cam->transform().SetPosition(Vec3(0, 2, 0));
+      auto* camera = cam->AddComponent<Camera>();
+      camera->clearFlags = CameraClear::SolidColor;
+      GameObject* box = testscene::Shape("Box", "box", Vec3(0, 2, 8), Vec3(1), std::make_shared<Material>("unlit", "Flat"), false);
+      box->GetComponent<MeshRenderer>()->SetEnabled(c.rendererOnFirst);
+      box->SetActive(c.shownFirst);
+      cam->AddComponent<BoxChange>()->box = box;
+    };
+    ASSERT_EQ(testscene::WindowShot(build, 160, 90, 4, png), 0);
+    EXPECT_EQ(LastRenderStats().triangles, c.triangles) << c.what;
   }
 }
 
