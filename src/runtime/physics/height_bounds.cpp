@@ -9,6 +9,19 @@
 
 namespace rh::physics_detail {
 
+namespace {
+// Narrows [t0, t1] to the parameters where a coordinate o + d t lies within [lo, hi]; false when
+// none is left.
+bool Span(btScalar o, btScalar d, btScalar lo, btScalar hi, btScalar& t0, btScalar& t1) {
+  if (d == 0) return o >= lo && o <= hi;
+  btScalar ta = (lo - o) / d, tb = (hi - o) / d;
+  if (ta > tb) std::swap(ta, tb);
+  t0 = std::max(t0, ta);
+  t1 = std::min(t1, tb);
+  return t0 <= t1;
+}
+}  // namespace
+
 HeightBounds::HeightBounds(const std::vector<float>& heights, int columns, int rows, float middle)
     : columns_(columns), rows_(rows), middle_(middle) {
   if (columns < 2 || rows < 2 || heights.size() != static_cast<size_t>(columns) * static_cast<size_t>(rows))
@@ -91,18 +104,9 @@ bool HeightBounds::AnyHit(const btHeightfieldTerrainShape& shape, const btVector
   const btScalar ay = a.y(), dy = b.y() - a.y();
   const btScalar room = 0.01f;     // for rounding in the shape's own arithmetic
   const btScalar edge = 1e-3f;     // cells a hair wider: every cell the shape's walk may visit
-  // The parameters where a coordinate o + d t lies within [lo, hi], held to [t0, t1].
-  auto span = [](btScalar o, btScalar d, btScalar lo, btScalar hi, btScalar& t0, btScalar& t1) {
-    if (d == 0) return o >= lo && o <= hi;
-    btScalar ta = (lo - o) / d, tb = (hi - o) / d;
-    if (ta > tb) std::swap(ta, tb);
-    t0 = std::max(t0, ta);
-    t1 = std::min(t1, tb);
-    return t0 <= t1;
-  };
   btScalar s0 = std::max<btScalar>(first, 0), s1 = std::min<btScalar>(last, 1);
-  if (!span(ax, dx, -edge, static_cast<btScalar>(cellsX) + edge, s0, s1) ||
-      !span(az, dz, -edge, static_cast<btScalar>(cellsZ) + edge, s0, s1))
+  if (!Span(ax, dx, -edge, static_cast<btScalar>(cellsX) + edge, s0, s1) ||
+      !Span(az, dz, -edge, static_cast<btScalar>(cellsZ) + edge, s0, s1))
     return true;  // off the field: nothing there
   const btScalar zA = az + dz * s0, zB = az + dz * s1;
   const int j0 = std::clamp(static_cast<int>(std::floor(std::min(zA, zB) - edge)), 0, cellsZ - 1);
@@ -112,14 +116,14 @@ bool HeightBounds::AnyHit(const btHeightfieldTerrainShape& shape, const btVector
   // Row by row from the segment's start, then cell by cell along the row.
   for (int j = jStep > 0 ? j0 : j1;; j += jStep) {
     btScalar r0 = s0, r1 = s1;
-    if (span(az, dz, static_cast<btScalar>(j) - edge, static_cast<btScalar>(j + 1) + edge, r0, r1)) {
+    if (Span(az, dz, static_cast<btScalar>(j) - edge, static_cast<btScalar>(j + 1) + edge, r0, r1)) {
       const btScalar xA = ax + dx * r0, xB = ax + dx * r1;
       const int i0 = std::clamp(static_cast<int>(std::floor(std::min(xA, xB) - edge)), 0, cellsX - 1);
       const int i1 = std::clamp(static_cast<int>(std::floor(std::max(xA, xB) + edge)), 0, cellsX - 1);
       const int iStep = dx < 0 ? -1 : 1;
       for (int i = iStep > 0 ? i0 : i1;; i += iStep) {
         btScalar c0 = r0, c1 = r1;
-        if (span(ax, dx, static_cast<btScalar>(i) - edge, static_cast<btScalar>(i + 1) + edge, c0, c1)) {
+        if (Span(ax, dx, static_cast<btScalar>(i) - edge, static_cast<btScalar>(i + 1) + edge, c0, c1)) {
           const btScalar top =
               (cellTop_[static_cast<size_t>(j) * static_cast<size_t>(cellsX) + static_cast<size_t>(i)] - middle_) *
               scaling.y();
@@ -188,15 +192,7 @@ bool HeightBounds::Near(const btVector3& a, const btVector3& b, const btVector3&
   const btScalar slack = 0.01f * k;
   const btScalar hiX = 2 * cx * k + slack, hiZ = 2 * cz * k + slack;
   btScalar t0 = 0, t1 = 1;
-  auto clip = [&](btScalar o, btScalar d, btScalar hi) {
-    if (d == 0) return o >= -slack && o <= hi;
-    btScalar ta = (-slack - o) / d, tb = (hi - o) / d;
-    if (ta > tb) std::swap(ta, tb);
-    t0 = std::max(t0, ta);
-    t1 = std::min(t1, tb);
-    return t0 <= t1;
-  };
-  if (!clip(ax, dx, hiX) || !clip(az, dz, hiZ)) return false;
+  if (!Span(ax, dx, -slack, hiX, t0, t1) || !Span(az, dz, -slack, hiZ, t0, t1)) return false;
   // Block by block along the segment: above each block's highest sample where it crosses it.
   auto blockOf = [](btScalar g, int count) { return std::clamp(static_cast<int>(std::floor(g)), 0, count - 1); };
   int bx = blockOf(ax + dx * t0, blocksX_), bz = blockOf(az + dz * t0, blocksZ_);

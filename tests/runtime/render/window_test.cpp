@@ -30,6 +30,11 @@
 namespace rh {
 namespace {
 
+// Where a test's screenshot goes: beside the generated content.
+std::string ShotPath(const std::string& name) {
+  return (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() / name).string();
+}
+
 struct Px {
   int r, g, b;
   int luma() const { return (r * 3 + g * 6 + b) / 10; }
@@ -76,8 +81,7 @@ Vec2 OnScreen(Vec3 world) {
 
 TEST(WindowRender, TestSceneScreenshotShowsSkyFogLightShadowAndButtonText) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
-  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
-                     "render_test_scene.png").string();
+  std::string png = ShotPath("render_test_scene.png");
   ASSERT_EQ(testscene::WindowShot(testscene::Build, 1280, 720, 4, png), 0);
   EXPECT_GT(LastRenderStats().drawCalls, 5);
   EXPECT_GT(LastRenderStats().staticBatches, 0);
@@ -262,8 +266,7 @@ void BuildLab() {
 
 TEST(WindowRender, MaterialLabShowsOpacityFogRenderTextureAndSkyCamera) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
-  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
-                     "render_material_lab.png").string();
+  std::string png = ShotPath("render_material_lab.png");
   ASSERT_EQ(testscene::WindowShot(BuildLab, kLabW, kLabH, 3, png), 0);
   Shot shot(png);
   ASSERT_TRUE(shot.ok()) << "no screenshot at " << png;
@@ -469,8 +472,7 @@ class ReleasedTextureCheck : public Behaviour<ReleasedTextureCheck> {
 // The terrain frees its mesh's CPU copy on the first drawn frame and is still drawn after it.
 TEST(WindowRender, MeshesAndPicturesFreedAfterUploadStillAnswerAndDraw) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
-  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
-                     "render_released_terrain.png").string();
+  std::string png = ShotPath("render_released_terrain.png");
   static Terrain* terrain = nullptr;
   const std::string content = Paths::Content();
   Paths::SetContent(RH_TEST_CONTENT_DIR);
@@ -524,9 +526,7 @@ TEST(WindowRender, TestCanvasInLandscapeAndPortraitShrinksCyrillicIntoNarrowButt
     int w, h;
   } cases[] = {{1280, 720}, {720, 1280}};
   for (const Case& c : cases) {
-    std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
-                       ("gui_canvas_" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png"))
-                          .string();
+    std::string png = ShotPath("gui_canvas_" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png");
     ASSERT_EQ(testscene::WindowShot(BuildCanvasScene, c.w, c.h, 3, png), 0);
     Shot shot(png);
     ASSERT_TRUE(shot.ok()) << png;
@@ -562,8 +562,7 @@ TEST(WindowRender, TestCanvasInLandscapeAndPortraitShrinksCyrillicIntoNarrowButt
 // a moving one nor a static batch is drawn; the one in front still is.
 TEST(WindowRender, FlatThingsBesideTheViewAreNotDrawn) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
-  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
-                     "render_flat_beside.png").string();
+  std::string png = ShotPath("render_flat_beside.png");
   static bool withFront = false;
   auto build = [] {
     GameObject* cam = GameObject::Create("Main Camera");
@@ -589,8 +588,7 @@ TEST(WindowRender, FlatThingsBesideTheViewAreNotDrawn) {
 // quarter of the triangles but still ground.
 TEST(WindowRender, ARenderTextureCameraDrawsTheTerrainsCoarsePatches) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
-  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
-                     "render_terrain_coarse.png").string();
+  std::string png = ShotPath("render_terrain_coarse.png");
   static bool intoTexture = false;
   auto build = [] {
     GameObject* ground = GameObject::Create("Ground");
@@ -653,8 +651,7 @@ class BoxChange : public Behaviour<BoxChange> {
 
 TEST(WindowRender, WhatIsDrawnFollowsObjectsAndRenderersSwitchedBetweenFrames) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
-  std::string png = (std::filesystem::path(RH_TEST_CONTENT_DIR).parent_path() /
-                     "render_switched.png").string();
+  std::string png = ShotPath("render_switched.png");
   struct Case {
     const char* what;
     bool shownFirst, rendererOnFirst;
