@@ -310,8 +310,9 @@ void InstallRuntime(bool headless) {
   InstallRender(headless);
 #if defined(RH_HAVE_PHYSICS)
   // Lamps hide behind what the physics sees; the last half metre is the lamp's own housing. Each
-  // lamp remembers what hid it last time: mostly the same building, tried first.
-  LensFlare::SetOcclusionTest([](const Vec3& from, const Vec3& to, std::shared_ptr<void>& memo) {
+  // lamp remembers what hid it last time: mostly the same building, tried first. Headless nothing
+  // draws the glow, so nothing tests its view.
+  if (!headless) LensFlare::SetOcclusionTest([](const Vec3& from, const Vec3& to, std::shared_ptr<void>& memo) {
     Vec3 d = to - from;
     float len = glm::length(d);
     if (!(len > 0.6f)) return false;
