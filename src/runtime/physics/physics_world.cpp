@@ -190,6 +190,7 @@ void PhysicsWorld::Detach(ColliderRec* r, bool keepRecord) {
     const btCollisionObject* o = r->object.get();
     std::erase_if(prevTouching_, [o](const CollisionPair& p) { return p.a == o || p.b == o; });
     if (r->inWorld) world_->removeCollisionObject(r->object.get());
+    if (!r->body) ++staticsEpoch_;
     r->object.reset();
   }
   r->inWorld = false;
@@ -216,6 +217,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   b->life = rb->lifeToken();
   rb->rec_ = b.get();
   bodies_.push_back(std::move(b));
+  bodiesMoved_ = true;
   anyDirtyBody_ = true;
   MarkSubtreePending(rb);
 }
@@ -254,6 +256,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
   RemoveBodyFromWorld(b, true);
   rb->rec_ = nullptr;
   std::erase_if(bodies_, [b](const std::unique_ptr<BodyRec>& p) { return p.get() == b; });
+  bodiesMoved_ = true;
   // A body further up may take over colliders below this one.
   if (Transform* parent = rb->transform().parent())
     if (Rigidbody* up = parent->gameObject()->GetComponentInParent<Rigidbody>())
@@ -384,12 +387,14 @@ void PhysicsWorld::Attach(ColliderRec* r) {
   r->toLocal = r->object->getWorldTransform().inverse();
   world_->addCollisionObject(r->object.get(), group, MaskFor(group));
   r->inWorld = true;
+  if (!b) ++staticsEpoch_;
   if (!b && c->isTrigger) WakeZone(r);
 }
 
 void PhysicsWorld::RemoveBodyFromWorld(BodyRec* b, bool forget) {
   if (b->body && b->inWorld) world_->removeRigidBody(b->body.get());
   b->inWorld = false;
+  bodiesMoved_ = true;
   // A rebuilt body keeps its Bullet object and its touching pairs (they are found again in the
   // same step); a body that goes forgets them.
   if (b->body && forget) {
@@ -402,6 +407,7 @@ void PhysicsWorld::AddBodyToWorld(BodyRec* b) {
   int group = b->kinematic ? kGroupKinematic : kGroupDynamic;
   world_->addRigidBody(b->body.get(), group, MaskFor(group));
   b->inWorld = true;
+  bodiesMoved_ = true;
 }
 
 void PhysicsWorld::RebuildBody(BodyRec* b) {
@@ -639,6 +645,7 @@ void PhysicsWorld::SyncStatic(ColliderRec* r) {
   r->object->setWorldTransform(ColliderWorld(c, *r->shape));
   r->toLocal = r->object->getWorldTransform().inverse();
   world_->updateSingleAabb(r->object.get());
+  ++staticsEpoch_;
   if (c->isTrigger) WakeZone(r);
 }
 
@@ -754,7 +761,10 @@ void PhysicsWorld::SyncFromScene(float step) {
     } else if (moved) {
       body->activate(true);
     }
-    if (moved) world_->updateSingleAabb(body);
+    if (moved) {
+      world_->updateSingleAabb(body);
+      bodiesMoved_ = true;
+    }
     b->preVel = body->getLinearVelocity();
 
     // Colliders of the body whose local pose changed: rebuild the compound.
@@ -801,6 +811,7 @@ void PhysicsWorld::SyncAll() {
     b->body->setInterpolationWorldTransform(pose);
     if (!b->kinematic) b->body->activate(true);
     world_->updateSingleAabb(b->body.get());
+    bodiesMoved_ = true;
     for (ColliderRec* r : b->triggers) {
       r->object->setWorldTransform(pose * r->localInBody);
       world_->updateSingleAabb(r->object.get());
@@ -850,6 +861,7 @@ void PhysicsWorld::Simulate(float step) {
       j->constraint->setBreakingImpulseThreshold(std::isfinite(f) ? f * step : SIMD_INFINITY);
     }
   world_->stepSimulation(step, 0, step);
+  bodiesMoved_ = true;  // the step moved the bounds of the bodies awake, and woke or laid some
   for (ColliderRec* r : movedZones_) r->object->setActivationState(ISLAND_SLEEPING);
   movedZones_.clear();
   CheckJoints(step);
@@ -1333,14 +1345,6 @@ bool Answer(const PreparedRay& r, const RayCallback& cb, RaycastHitOut* out) {
   }
   return true;
 }
-// The proxies whose bounds meet a box.
-struct Gather : btBroadphaseAabbCallback {
-  std::vector<const btBroadphaseProxy*>* found;
-  bool process(const btBroadphaseProxy* proxy) override {
-    found->push_back(proxy);
-    return true;
-  }
-};
 }  // namespace
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
@@ -1385,6 +1389,74 @@ bool PhysicsWorld::AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance
   return cb.hasHit();
 }
 
+const StaticIndex& PhysicsWorld::SolidStatics() {
+  if (indexEpoch_ == staticsEpoch_) return staticIndex_;
+  std::vector<StaticIndex::Entry> entries;
+  entries.reserve(statics_.size());
+  for (ColliderRec* r : statics_) {
+    btCollisionObject* o = r->object.get();
+    if (!r->inWorld || !o || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (p) entries.push_back({p->m_aabbMin, p->m_aabbMax, r->serial, o});
+  }
+  staticIndex_.Build(std::move(entries));
+  indexEpoch_ = staticsEpoch_;
+  return staticIndex_;
+}
+
+void PhysicsWorld::CheckResting() {
+  bodiesMoved_ = false;
+  // Still right when every body asleep in the world is in the index with the same bounds, and
+  // the others in the world are the awake list, in order.
+  bool same = true;
+  size_t resting = 0, awake = 0;
+  for (auto& bp : bodies_) {
+    const BodyRec* b = bp.get();
+    const btBroadphaseProxy* p = b->inWorld && b->body ? b->body->getBroadphaseHandle() : nullptr;
+    const bool rest = p && !b->body->isActive();
+    if (rest != b->resting) {
+      same = false;
+    } else if (rest) {
+      ++resting;
+      same = p->m_aabbMin == b->restLo && p->m_aabbMax == b->restHi;
+    } else if (p) {
+      same = awake < awake_.size() && awake_[awake] == b;
+      ++awake;
+    }
+    if (!same) break;
+  }
+  if (same && resting == restingCount_ && awake == awake_.size()) return;
+  awake_.clear();
+  std::vector<StaticIndex::Entry> entries;
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    BodyRec* b = bodies_[i].get();
+    const btBroadphaseProxy* p = b->inWorld && b->body ? b->body->getBroadphaseHandle() : nullptr;
+    b->resting = p && !b->body->isActive();
+    if (b->resting) {
+      b->restLo = p->m_aabbMin;
+      b->restHi = p->m_aabbMax;
+      entries.push_back({b->restLo, b->restHi, i, b});
+    } else if (p) {
+      awake_.push_back(b);
+    }
+  }
+  restingCount_ = entries.size();
+  restingIndex_.Build(std::move(entries));
+}
+
+void PhysicsWorld::BodiesNear(const btVector3& lo, const btVector3& hi,
+                              std::vector<const btBroadphaseProxy*>& near) {
+  if (bodiesMoved_) CheckResting();
+  for (const BodyRec* b : awake_) {
+    const btBroadphaseProxy* p = b->body->getBroadphaseHandle();
+    if (TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) near.push_back(p);
+  }
+  static std::vector<void*> found;
+  found.clear();
+  restingIndex_.Query(lo, hi, found);
+  for (void* b : found) near.push_back(static_cast<BodyRec*>(b)->body->getBroadphaseHandle());
+}
+
 void PhysicsWorld::RaycastMany(const Physics::Ray* rays, int count, RaycastHitOut* outs,
                                uint32_t layerMask, const btCollisionObject* ignore) {
   static std::vector<PreparedRay> prepared;
@@ -1402,9 +1474,12 @@ void PhysicsWorld::RaycastMany(const Physics::Ray* rays, int count, RaycastHitOu
     hi.setMax(r.to);
   }
   if (lo.x() <= hi.x()) {
-    Gather g;
-    g.found = &near;
-    world_->getBroadphase()->aabbTest(lo, hi, g);
+    // The bodies in the box, then the static geometry in it from the index.
+    BodiesNear(lo, hi, near);
+    static std::vector<void*> statics;
+    statics.clear();
+    SolidStatics().Query(lo, hi, statics);
+    for (void* o : statics) near.push_back(static_cast<btCollisionObject*>(o)->getBroadphaseHandle());
     // What no ray of the bundle may hit (the car's own body, zones, other layers) goes now;
     // terrains last, as in the ray walk: by then a wheel's ray ends on the road above them.
     static std::vector<const btBroadphaseProxy*> terrains;

@@ -16,6 +16,7 @@
 #include "runtime/core/object.h"
 #include "runtime/physics/collision.h"
 #include "runtime/physics/physics.h"
+#include "runtime/physics/static_index.h"
 
 namespace rh {
 class Collider;
@@ -72,6 +73,10 @@ struct ColliderRec {
 
 struct BodyRec {
   Rigidbody* rb = nullptr;
+  // Asleep in the world when the ray searches' index of resting bodies was last made, with the
+  // bounds it was made with.
+  bool resting = false;
+  btVector3 restLo{0, 0, 0}, restHi{0, 0, 0};
   std::weak_ptr<void> life;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
@@ -135,10 +140,15 @@ class PhysicsWorld : public EngineSystem {
   // `last`, its static collider is tried first, and a static collider that blocks is kept there.
   bool AnyHit(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
               Physics::Blocker* last);
-  // Several short rays near each other (a car's wheels) with one broadphase query for all of
+  // Several short rays near each other (a car's wheels) with one box search for all of
   // them; each answers as Raycast would in `outs[i]`, whose object is null for a miss.
   void RaycastMany(const Physics::Ray* rays, int count, RaycastHitOut* outs,
                    uint32_t layerMask, const btCollisionObject* ignore);
+  // The index of the solid static geometry, up to date.
+  const StaticIndex& SolidStatics();
+  // Appends the broadphase proxies of the bodies in the world whose bounds meet the box.
+  void BodiesNear(const btVector3& lo, const btVector3& hi, std::vector<const btBroadphaseProxy*>& near);
+  void CheckResting();
 
   // Collider of a contact or ray hit on `obj` (child index for compound bodies).
   static Collider* ColliderOf(const btCollisionObject* obj, int childIndex);
@@ -172,6 +182,16 @@ class PhysicsWorld : public EngineSystem {
   std::vector<std::unique_ptr<JointRec>> joints_;
   std::vector<ColliderRec*> pending_;
   std::vector<ColliderRec*> statics_;  // static geometry, checked for moves a slice per step
+  // The solid static geometry's bounds for the ray bundles' box searches, built again when a
+  // static object came, went or moved (staticsEpoch_ counts those).
+  StaticIndex staticIndex_;
+  uint64_t staticsEpoch_ = 1, indexEpoch_ = 0;
+  // The bodies for the same searches: those awake, tested one by one, and an index of those
+  // asleep (their bounds stay put), checked again after anything that may move a body's bounds.
+  std::vector<BodyRec*> awake_;
+  StaticIndex restingIndex_;
+  size_t restingCount_ = 0;
+  bool bodiesMoved_ = true;
   std::vector<ColliderRec*> movedZones_;
   uint64_t nextSerial_ = 1;  // static triggers awake for this step (they moved)
   size_t staticCursor_ = 0;

@@ -255,3 +255,77 @@ TEST_F(Raycasts, BlockedRemembersTheColliderInTheWay) {
 
 }  // namespace
 }  // namespace rh::testing
+
+namespace rh::testing {
+namespace {
+
+// Rays cast together (the wheels' and sensors' search) find a body and static geometry as a
+// single ray does, while the body falls asleep, is moved asleep, woken, switched off and on and
+// destroyed, and static geometry comes and moves over it.
+TEST_F(Raycasts, BundledRaysFollowBodiesAndStaticGeometryAsTheyChange) {
+  Ground(0);
+  GameObject* crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1}, 10);
+  auto* rb = crate->GetComponent<Rigidbody>();
+  GameObject* other = Box("Other", {-10, 0.5f, 0}, {1, 1, 1}, 10);
+  GameObject* shelf = nullptr;
+  Vec3 over(0, 0, 0);  // where the rays look
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int asleep;     // the crate reads asleep (1), awake (0), either (-1)
+    bool crateHit;  // the middle ray meets the crate
+  };
+  const std::vector<Step> steps = {
+      {"awake on the ground", [] { Steps(1); }, 0, true},
+      {"put to sleep", [&] { rb->Sleep(); Steps(2); }, 1, true},
+      {"moved while asleep (which wakes it)", [&] {
+         crate->transform().SetPosition({3, 0.5f, 0});
+         Physics::SyncTransforms();
+         over = {3, 0, 0};
+       }, 0, true},
+      {"asleep again", [&] { Steps(250); over = crate->transform().position(); }, 1, true},
+      {"another body moved", [&] {
+         other->transform().SetPosition({-20, 0.5f, 0});
+         Physics::SyncTransforms();
+       }, 1, true},
+      {"woken and pushed", [&] {
+         rb->WakeUp();
+         rb->SetVelocity({0, 0, 8});
+         Steps(30);
+         over = crate->transform().position();
+         ASSERT_GT(over.z, 2);  // well away from where it slept
+       }, 0, true},
+      {"asleep by itself", [&] { Steps(250); over = crate->transform().position(); }, 1, true},
+      {"switched off", [&] { crate->SetActive(false); }, -1, false},
+      {"switched on", [&] { crate->SetActive(true); Steps(1); }, -1, true},
+      {"a shelf beside it", [&] { shelf = Box("Shelf", over + Vec3(10, 2, 0), {2, 0.2f, 2}, 0); Steps(1); }, -1, true},
+      {"the shelf moved over it", [&] { shelf->transform().SetPosition(over + Vec3(0, 2, 0)); Steps(1); }, -1, false},
+      {"the shelf gone", [&] { GameObject::Destroy(shelf); Steps(1); }, -1, true},
+      {"destroyed", [&] { GameObject::Destroy(crate); Steps(1); }, -1, false},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    SCOPED_TRACE(s.what);
+    if (s.asleep >= 0) {
+      ASSERT_EQ(rb->IsSleeping(), s.asleep == 1);
+    }
+    Physics::Ray rays[9];
+    for (int i = 0; i < 9; ++i)
+      rays[i] = {over + Vec3(0.4f * static_cast<float>(i % 3 - 1), 5, 0.4f * static_cast<float>(i / 3 - 1)),
+                 Vec3(0, -1, 0), 10};
+    bool got[9];
+    RaycastHit hits[9];
+    Physics::RaycastMany(rays, 9, got, hits);
+    for (int i = 0; i < 9; ++i) {
+      RaycastHit alone;
+      ASSERT_EQ(got[i], Physics::Raycast(rays[i].origin, rays[i].direction, rays[i].maxDistance, &alone)) << i;
+      ASSERT_TRUE(got[i]) << i;  // the ground at least
+      EXPECT_EQ(hits[i].collider, alone.collider) << i;
+      EXPECT_EQ(hits[i].distance, alone.distance) << i;
+    }
+    EXPECT_EQ(hits[4].collider->gameObject()->name() == "Crate", s.crateHit);
+  }
+}
+
+}  // namespace
+}  // namespace rh::testing
