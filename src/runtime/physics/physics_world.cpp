@@ -337,7 +337,7 @@ void PhysicsWorld::Attach(ColliderRec* r) {
     return;
   }
   Vec3 scale = ObjectScale(c);
-  ShapeSignature(*c, scale, &r->signature);
+  ShapeSignature(*c, scale, &r->signature, &r->builtPath);
   r->lastScale = scale;
   r->shape = BuildShape(*c, scale);
   r->version = c->transform().version();
@@ -631,9 +631,7 @@ void PhysicsWorld::CheckJoints(float step) {
 void PhysicsWorld::SyncStatic(ColliderRec* r) {
   Collider* c = r->collider;
   Vec3 scale = ObjectScale(c);
-  static std::vector<uint32_t> sig;
-  ShapeSignature(*c, scale, &sig);
-  if (sig != r->signature) {
+  if (!SameShape(*c, scale, r->signature, r->builtPath)) {
     // Rebuild from scratch (a trigger may have become solid, a mesh path may have changed).
     Detach(r, true);
     Attach(r);
@@ -664,7 +662,6 @@ void PhysicsWorld::SyncFromScene(float step) {
     for (auto& b : bodies_)
       if (b->body && b->rb->useGravity) b->body->activate(true);
   }
-  static std::vector<uint32_t> sig;
   for (auto& bp : bodies_) {
     BodyRec* b = bp.get();
     Rigidbody* rb = b->rb;
@@ -673,15 +670,13 @@ void PhysicsWorld::SyncFromScene(float step) {
     bool rebuild = rb->isKinematic != b->kinematic || rb->centerOfMassField.set != b->appliedComSet ||
                    (rb->centerOfMassField.set && rb->centerOfMassField.value != b->appliedCom);
     for (ColliderRec* r : b->children) {
-      ShapeSignature(*r->collider, ObjectScale(r->collider), &sig);
-      if (sig != r->signature && !r->pending) {
+      if (!r->pending && !SameShape(*r->collider, ObjectScale(r->collider), r->signature, r->builtPath)) {
         r->pending = true;
         pending_.push_back(r);
       }
     }
     for (ColliderRec* r : b->triggers) {
-      ShapeSignature(*r->collider, ObjectScale(r->collider), &sig);
-      if (sig != r->signature && !r->pending) {
+      if (!r->pending && !SameShape(*r->collider, ObjectScale(r->collider), r->signature, r->builtPath)) {
         r->pending = true;
         pending_.push_back(r);
       }

@@ -7,6 +7,7 @@
 // objects, run the wheels, step Bullet, check joints, write poses back, then deliver trigger and
 // collision callbacks.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -67,6 +68,7 @@ struct ColliderRec {
   Vec3 lastScale{1};
   uint64_t version = 0;      // transform version when last placed
   std::vector<uint32_t> signature;  // shape fields when built
+  std::string builtPath;            // the mesh or heights path it was built from
   bool pending = false;
   bool inWorld = false;
 };

@@ -245,16 +245,18 @@ std::shared_ptr<ShapeHolder> BuildShape(const Collider& c, const Vec3& scale) {
   return nullptr;
 }
 
-void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>* out) {
-  // Written into a buffer first: zones and a body's colliders are compared every step.
-  uint32_t buf[16];
+namespace {
+// The words of a collider's signature at `scale` into `buf` (16 at most); a path (mesh, heights)
+// is two words that `text(path, words)` writes.
+template <class Text>
+size_t SignatureWords(const Collider& c, const Vec3& scale, uint32_t* buf, Text&& text) {
   size_t n = 0;
   auto u = [&](uint32_t v) { buf[n++] = v; };
   auto f = [&](float v) { u(std::bit_cast<uint32_t>(v)); };
   auto v3 = [&](const Vec3& v) { f(v.x), f(v.y), f(v.z); };
-  auto text = [&](const std::string& s) {
-    const size_t h = std::hash<std::string>{}(s);
-    u(static_cast<uint32_t>(h)), u(static_cast<uint32_t>(h >> 32));
+  auto path = [&](const std::string& s) {
+    text(s, buf + n);
+    n += 2;
   };
   const ColliderKind kind = c.kind();
   u(static_cast<uint32_t>(kind));
@@ -280,19 +282,44 @@ void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>*
     }
     case ColliderKind::Mesh: {
       const auto& m = static_cast<const MeshCollider&>(c);
-      text(m.mesh);
+      path(m.mesh);
       u(m.convex ? 1u : 0u);
       break;
     }
     case ColliderKind::Terrain: {
       const auto& t = static_cast<const TerrainCollider&>(c);
-      text(t.heights);
+      path(t.heights);
       v3(t.size);
       break;
     }
     case ColliderKind::Wheel: break;
   }
+  return n;
+}
+}  // namespace
+
+void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>* out, std::string* path) {
+  uint32_t buf[16];
+  const size_t n = SignatureWords(c, scale, buf, [&](const std::string& s, uint32_t* words) {
+    const size_t h = std::hash<std::string>{}(s);
+    words[0] = static_cast<uint32_t>(h), words[1] = static_cast<uint32_t>(h >> 32);
+    if (path) *path = s;
+  });
   out->assign(buf, buf + n);
+}
+
+bool SameShape(const Collider& c, const Vec3& scale, const std::vector<uint32_t>& built,
+               const std::string& builtPath) {
+  // Compared every step for zones and a body's colliders: a path is compared as text (no hash),
+  // and an equal one takes the words it was built with.
+  uint32_t buf[16];
+  bool samePath = true;
+  const size_t n = SignatureWords(c, scale, buf, [&](const std::string& s, uint32_t* words) {
+    const size_t at = static_cast<size_t>(words - buf);
+    samePath = samePath && at + 2 <= built.size() && s == builtPath;
+    words[0] = samePath ? built[at] : 0, words[1] = samePath ? built[at + 1] : 0;
+  });
+  return samePath && n == built.size() && std::equal(buf, buf + n, built.begin());
 }
 
 void TrimShapeCache() {

@@ -2,6 +2,7 @@
 // Bullet shapes for the colliders (not for game code).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/core/math.h"
@@ -12,8 +13,13 @@ namespace rh::physics_detail {
 // The shape of `c` at object scale `scale`, or null (with an error line) when it cannot be built.
 // Mesh and terrain files are read once and shared.
 std::shared_ptr<ShapeHolder> BuildShape(const Collider& c, const Vec3& scale);
-// Everything the shape depends on, to notice field changes: the fields' bits and the scale.
-void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>* out);
+// Everything the shape depends on, to notice field changes: the fields' bits and the scale; the
+// path it reads (mesh or heights) goes to `path` when given.
+void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>* out,
+                    std::string* path = nullptr);
+// Whether `c` at `scale` still has the signature `built`, made with the path `builtPath`.
+bool SameShape(const Collider& c, const Vec3& scale, const std::vector<uint32_t>& built,
+               const std::string& builtPath);
 // Drops cached files nobody uses any more.
 void TrimShapeCache();
 

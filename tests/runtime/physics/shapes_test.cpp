@@ -176,6 +176,53 @@ TEST_F(Shapes, MeshAndTerrainFilesMakeGround) {
   EXPECT_NEAR(crate->transform().position().y, 1.5f, 0.05f);
 }
 
+// A field changed after the collider was built (on static geometry or a body's collider) is
+// picked up by the next step: the ray meets the new shape.
+TEST_F(Shapes, FieldsChangedLaterRebuildTheShape) {
+  for (const float y : {1.0f, 3.0f}) {
+    MeshData quad;
+    quad.positions = {{-5, y, -5}, {5, y, -5}, {5, y, 5}, {-5, y, 5}};
+    quad.submeshes = {{0, 1, 2, 2, 3, 0}};
+    Write(y == 1 ? "meshes/low.mesh" : "meshes/top.mesh", quad.Serialize());  // names of one length
+  }
+  struct Case {
+    const char* name;
+    std::function<GameObject*()> make;
+    std::function<void(GameObject*)> change;
+    float before, after;  // the ray's hit height, or -1 for none
+  };
+  const Case cases[] = {
+      {"mesh path", [] { GameObject* g = GameObject::Create("M"); g->AddComponent<MeshCollider>()->mesh = "meshes/low.mesh"; return g; },
+       [](GameObject* g) { g->GetComponent<MeshCollider>()->mesh = "meshes/top.mesh"; }, 1, 3},
+      {"box size", [] { return Box("B", {0, 0, 0}, {2, 2, 2}, 0); },
+       [](GameObject* g) { g->GetComponent<BoxCollider>()->size = {2, 4, 2}; }, 1, 2},
+      {"made a trigger", [] { return Box("B", {0, 0, 0}, {2, 2, 2}, 0); },
+       [](GameObject* g) { g->GetComponent<BoxCollider>()->isTrigger = true; }, 1, -1},
+      {"a body's box centre", [] {
+         GameObject* g = Box("K", {0, 0, 0}, {2, 2, 2}, 1);
+         g->GetComponent<Rigidbody>()->isKinematic = true;
+         return g;
+       }, [](GameObject* g) { g->GetComponent<BoxCollider>()->center = {0, 1, 0}; }, 1, 2},
+      {"a body's box made a trigger", [] {
+         GameObject* g = Box("K", {0, 0, 0}, {2, 2, 2}, 1);
+         g->GetComponent<Rigidbody>()->isKinematic = true;
+         return g;
+       }, [](GameObject* g) { g->GetComponent<BoxCollider>()->isTrigger = true; }, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* g = c.make();
+    Steps(1);
+    auto top = [] { const float d = DownHit({0, 10, 0}); return d < 0 ? -1 : 10 - d; };
+    EXPECT_NEAR(top(), c.before, 1e-3f);
+    c.change(g);
+    Steps(1);
+    EXPECT_NEAR(top(), c.after, 1e-3f);
+    GameObject::Destroy(g);
+    Steps(1);
+  }
+}
+
 // A mesh collider on a turned, stretched object: its rays meet the mesh where it stands.
 TEST_F(Shapes, TurnedAndScaledMeshIsHitWhereItStands) {
   MeshData slab;
