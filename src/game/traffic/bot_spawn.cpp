@@ -13,6 +13,7 @@
 #include "game/vehicle/realspeed.h"
 #include "runtime/app/telemetry.h"
 #include "runtime/core/files.h"
+#include "runtime/core/flat_json.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/paths.h"
@@ -41,27 +42,39 @@ struct junction_square {
   float half = 0;
 };
 
+bool gJunctionsRead = false;
+
+// The junction squares of roads.json, for naming where contacts happen (in telemetry only, so
+// read when first asked for after a scene starts); none when it is missing. A junction whose
+// fields are of the wrong kind takes the defaults for them.
 std::vector<junction_square>& Junctions() {
   static std::vector<junction_square> list;
-  return list;
-}
-
-// The junction squares of roads.json, for naming where contacts happen; none when it is missing.
-void LoadJunctions() {
-  Junctions().clear();
+  if (gJunctionsRead) return list;
+  gJunctionsRead = true;
+  list.clear();
   auto text = files::ReadAll(Paths::ContentFile("world/roads.json"));
-  if (!text) return;
-  auto doc = nlohmann::json::parse(*text, nullptr, false);
-  if (!doc.is_object() || !doc.contains("junctions") || !doc["junctions"].is_array()) return;
-  for (const auto& j : doc["junctions"]) {
-    if (!j.is_object() || !j.contains("position") || !j["position"].is_array() || j["position"].size() != 3) continue;
+  if (!text) return list;
+  FlatJson doc;
+  if (doc.Parse(*text) != FlatJson::Parsed::Ok || !doc.Root().is_object()) return list;
+  const FlatJson::Value all = doc.Root().Find("junctions");
+  if (!all.valid() || !all.is_array()) return list;
+  auto number = [](const FlatJson::Value& v) { return v.is_number_integer() || v.is_number_float(); };
+  for (const FlatJson::Value j : all) {
+    if (!j.is_object()) continue;
+    const FlatJson::Value at = j.Find("position");
+    if (!at.valid() || !at.is_array() || at.size() != 3) continue;
     junction_square s;
-    s.name = j.value("name", std::string());
-    for (int k = 0; k < 3; ++k)
-      if (j["position"][static_cast<size_t>(k)].is_number()) s.centre[k] = j["position"][static_cast<size_t>(k)].get<float>();
-    s.half = j.value("size", 3.5f);
-    Junctions().push_back(std::move(s));
+    const FlatJson::Value name = j.Find("name"), size = j.Find("size");
+    if (name.valid() && name.is_string()) s.name = std::string(name.string());
+    int k = 0;
+    for (const FlatJson::Value c : at) {
+      if (number(c)) s.centre[k] = c.get<float>();
+      ++k;
+    }
+    s.half = size.valid() && number(size) ? size.get<float>() : 3.5f;
+    list.push_back(std::move(s));
   }
+  return list;
 }
 
 nlohmann::ordered_json Vec(const Vec3& v) {
@@ -70,6 +83,8 @@ nlohmann::ordered_json Vec(const Vec3& v) {
 }
 
 }  // namespace
+
+void bot_spawn::ForgetJunctions() { gJunctionsRead = false; }
 
 std::string bot_spawn::JunctionAt(const Vec3& p) {
   for (const junction_square& j : Junctions())
@@ -138,7 +153,7 @@ void bot_spawn::Start() {
       for (auto* r : go->GetComponents<MeshRenderer>()) r->SetEnabled(false);
     }
   }
-  LoadJunctions();
+  ForgetJunctions();
   MakePool(1, Bots1);
   MakePool(2, Bots2);
   activebots1 = activebots2 = 0;

@@ -42,8 +42,10 @@ class bot_spawn : public Behaviour<bot_spawn> {
   static inline bool loadOptions = true;
   static inline const Vec3 kParking{0, 9999, 0};
 
-  // The roads.json junction whose square holds p (horizontally), or "" (contacts name it).
+  // The roads.json junction whose square holds p (horizontally), or "" (contacts name it). The
+  // file is read when first asked for, and again after ForgetJunctions (each town start).
   static std::string JunctionAt(const Vec3& p);
+  static void ForgetJunctions();
 
   void Start() override;
   void Update() override;

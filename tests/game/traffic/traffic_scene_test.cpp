@@ -127,6 +127,36 @@ class TrafficScene : public ::testing::Test {
   static bool Lit(const Ref<GameObject>& lamp) { return lamp && lamp->activeSelf(); }
 };
 
+// Contacts name the junction square they happen in; a junction with fields of the wrong kind
+// keeps the defaults for those, one without a position is left out, a missing file names none.
+TEST(TrafficJunctions, ContactsNameTheSquareFromTheRoadsFile) {
+  const auto dir = std::filesystem::temp_directory_path() / "rh_traffic_junctions";
+  std::filesystem::create_directories(dir / "world");
+  std::ofstream(dir / "world/roads.json") << R"({"lanes": [], "junctions": [
+    {"name": "J1", "position": [10, 0, 10], "size": 5},
+    {"name": 7, "position": [100, 0, "x"], "size": "big"},
+    {"name": "NoPlace", "size": 50},
+    {"name": "J3", "position": [-50, 0, -50]}]})";
+  Paths::SetContent(dir.string());
+  bot_spawn::ForgetJunctions();
+  struct Case {
+    Vec3 at;
+    const char* junction;
+  };
+  const Case cases[] = {
+      {{10, 3, 10}, "J1"}, {{15.9f, 0, 4.1f}, "J1"}, {{16.1f, 0, 10}, ""},  // half size 5, a metre more
+      {{100, 0, 0}, ""},       // named by a number: no name; its z read as 0, its size the default
+      {{-50, 0, -54}, "J3"},   // default half size 3.5
+      {{-50, 0, -55}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bot_spawn::JunctionAt(c.at), c.junction) << c.at.x << " " << c.at.z;
+  std::filesystem::remove(dir / "world/roads.json");
+  bot_spawn::ForgetJunctions();
+  EXPECT_EQ(bot_spawn::JunctionAt({10, 0, 10}), "");
+  Paths::SetContent(RH_TEST_CONTENT_DIR);
+  bot_spawn::ForgetJunctions();
+}
+
 TEST_F(TrafficScene, SensorsSeeBodiesButNotBarriersOrTriggers) {
   bot_AI* ai = Car({0, 0.3f, 0}, nullptr);
   Run(0.5f);
