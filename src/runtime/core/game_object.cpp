@@ -208,7 +208,7 @@ void GameObject::SetTemplateFlag(bool on) {
 void GameObject::MarkDestroyed() {
   if (!destroyMarked_) {
     ComponentLists::Changed();
-    Scene::Current().NoteMarkedObject();
+    Scene::Current().NoteMarkedObject(this);
   }
   destroyMarked_ = true;
   for (Transform* c : transform_.children()) c->gameObject()->MarkDestroyed();

@@ -86,29 +86,47 @@ void Scene::DestroyMarked() {
     markedComponents_ = 0;
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->RemoveMarkedComponents();
   }
-  if (markedObjects_ == 0) return;
+  if (marked_.empty()) return;
+  // The destroy callbacks in creation order, as a walk over the scene makes them: an object a
+  // callback marks comes in its turn when it lies after the one being destroyed, and goes without
+  // its callbacks when it lies before. Objects outside the scene (templates) have none here.
+  auto later = [](const Marked& a, const Marked& b) { return a.index > b.index; };
+  std::make_heap(marked_.begin(), marked_.end(), later);
   bool any = false;
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    GameObject* g = objects_[i].get();
-    if (!g->markedForDestroy()) continue;
+  size_t from = objects_.size();  // the first position of a marked object in the scene
+  uint64_t cursor = 0;            // the creation index the walk has come to
+  bool started = false;
+  while (!marked_.empty()) {
+    std::pop_heap(marked_.begin(), marked_.end(), later);
+    const Marked m = std::move(marked_.back());
+    marked_.pop_back();
+    if (m.life.expired() || !m.obj->markedForDestroy()) continue;
+    auto at = std::lower_bound(objects_.begin(), objects_.end(), m.index,
+                               [](const std::unique_ptr<GameObject>& o, uint64_t i) { return o->creationIndex() < i; });
+    if (at == objects_.end() || at->get() != m.obj) continue;
     any = true;
-    Transform* p = g->transform().parent();
-    if (!p || !p->gameObject()->markedForDestroy()) g->RunDestroyCallbacks();
+    from = std::min(from, static_cast<size_t>(at - objects_.begin()));
+    if (started && m.index <= cursor) continue;  // passed already (or a second note)
+    started = true;
+    cursor = m.index;
+    Transform* p = m.obj->transform().parent();
+    if (p && p->gameObject()->markedForDestroy()) continue;
+    const size_t before = marked_.size();
+    m.obj->RunDestroyCallbacks();
+    for (size_t k = before + 1; k <= marked_.size(); ++k) std::push_heap(marked_.begin(), marked_.begin() + static_cast<long>(k), later);
   }
-  if (!any) {
-    markedObjects_ = 0;
-    return;
-  }
-  ReleaseMarked();
+  if (any) ReleaseMarked(from);
 }
 
-void Scene::ReleaseMarked() {
+void Scene::NoteMarkedObject(GameObject* obj) { marked_.push_back({obj, obj->lifeToken(), obj->creationIndex()}); }
+
+void Scene::ReleaseMarked(size_t from) {
   // Objects marked by a destroy callback go too (their callbacks are skipped); children are
   // released before their parents.
   ++releases_;
-  markedObjects_ = 0;  // all of them go now; any marked from here on are counted again
+  marked_.clear();  // all of them go now; any marked from here on are noted again
   std::vector<std::unique_ptr<GameObject>> dead;
-  auto it = std::stable_partition(objects_.begin(), objects_.end(),
+  auto it = std::stable_partition(objects_.begin() + static_cast<long>(from), objects_.end(),
                                   [](const std::unique_ptr<GameObject>& o) {
                                     return !o->markedForDestroy();
                                   });

@@ -46,8 +46,8 @@ class Scene {
   // Runs the created callbacks of dormant objects (in the given order).
   static void ActivateObjects(const std::vector<GameObject*>& objs);
   void NoteMarkedComponents() { ++markedComponents_; }
-  // An object was marked for destruction (the frame's end looks for them only then).
-  void NoteMarkedObject() { ++markedObjects_; }
+  // An object was marked for destruction (the frame's end destroys the marked ones).
+  void NoteMarkedObject(GameObject* obj);
 
   int index() const { return index_; }
   const std::string& name() const { return name_; }
@@ -57,8 +57,9 @@ class Scene {
   }
 
  private:
-  void ReleaseMarked();
-  std::vector<std::unique_ptr<GameObject>> objects_;
+  // Frees the marked objects from position `from` of objects_ on (none lie before it).
+  void ReleaseMarked(size_t from = 0);
+  std::vector<std::unique_ptr<GameObject>> objects_;  // in creation order
   struct Delayed {
     GameObject* obj;
     std::weak_ptr<void> life;
@@ -69,7 +70,12 @@ class Scene {
   uint64_t releases_ = 0;
   int batch_ = 0;
   int markedComponents_ = 0;
-  size_t markedObjects_ = 0;
+  struct Marked {
+    GameObject* obj;
+    std::weak_ptr<void> life;
+    uint64_t index;  // its creation index when marked
+  };
+  std::vector<Marked> marked_;  // marked since the last release
   int index_ = -1;
   std::string name_;
 };

@@ -20,6 +20,17 @@ class Linker : public Behaviour<Linker> {
   int value = 0;
 };
 
+// Destroys its list of objects from its own OnDestroy.
+class Chain : public Recorder {
+ public:
+  std::vector<Ref<GameObject>> also;
+  void OnDestroy() override {
+    Recorder::OnDestroy();
+    for (auto& g : also)
+      if (g) GameObject::Destroy(g.get());
+  }
+};
+
 class ObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override { Journal().clear(); }
@@ -92,6 +103,40 @@ TEST_F(ObjectsTest, DestroyTakesChildrenAndCanWait) {
   EXPECT_NE(GameObject::Find("later"), nullptr);
   Engine::RunFrame(0.1f);
   EXPECT_EQ(GameObject::Find("later"), nullptr);
+}
+
+// The frame's end destroys in creation order whatever order the objects were marked in; what a
+// destroy callback marks comes in its turn when made later than the object being destroyed and
+// goes without callbacks when made earlier; a child goes with its parent's callbacks.
+TEST_F(ObjectsTest, DestroyCallbacksComeInCreationOrder) {
+  Chain* c[6];
+  GameObject* g[6];
+  for (int i = 0; i < 6; ++i) {
+    g[i] = GameObject::Create(std::string(1, static_cast<char>('a' + i)));
+    c[i] = g[i]->AddComponent<Chain>();
+    c[i]->label = g[i]->name();
+  }
+  GameObject* child = GameObject::Create("kid");
+  child->transform().SetParent(&g[3]->transform());
+  child->AddComponent<Recorder>()->label = "kid";
+  c[3]->also = {g[5], g[0]};  // d takes f (made later) and a (made earlier)
+  c[5]->also = {g[2]};        // f takes c, made earlier than f but after d came
+  GameObject* keep = GameObject::Create("keep");
+  GameObject::Destroy(g[3]);
+  GameObject::Destroy(g[1]);
+  Journal().clear();
+  Engine::RunFrame(0.1f);
+  std::vector<std::string> destroyed;
+  for (const std::string& e : Journal())
+    if (e.size() > 10 && e.compare(e.size() - 10, 10, ".OnDestroy") == 0) destroyed.push_back(e);
+  const std::vector<std::string> expected = {"b.OnDestroy", "kid.OnDestroy", "d.OnDestroy", "f.OnDestroy"};
+  EXPECT_EQ(destroyed, expected);
+  for (const char* gone : {"a", "b", "c", "d", "f", "kid"}) EXPECT_EQ(GameObject::Find(gone), nullptr) << gone;
+  EXPECT_EQ(GameObject::Find("e"), g[4]);
+  EXPECT_EQ(GameObject::Find("keep"), keep);
+  GameObject::Destroy(g[4]);
+  GameObject::Destroy(keep);
+  Engine::RunFrame(0.1f);
 }
 
 TEST_F(ObjectsTest, FindByNamePathTagAndType) {
