@@ -190,7 +190,7 @@ void PhysicsWorld::Detach(ColliderRec* r, bool keepRecord) {
     const btCollisionObject* o = r->object.get();
     std::erase_if(prevTouching_, [o](const CollisionPair& p) { return p.a == o || p.b == o; });
     if (r->inWorld) world_->removeCollisionObject(r->object.get());
-    if (!r->body) ++staticsEpoch_;
+    if (!r->body && !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) ++staticsEpoch_;
     r->object.reset();
   }
   r->inWorld = false;
@@ -387,7 +387,7 @@ void PhysicsWorld::Attach(ColliderRec* r) {
   r->toLocal = r->object->getWorldTransform().inverse();
   world_->addCollisionObject(r->object.get(), group, MaskFor(group));
   r->inWorld = true;
-  if (!b) ++staticsEpoch_;
+  if (!b && !c->isTrigger) ++staticsEpoch_;  // the ray searches' index of solid geometry changed
   if (!b && c->isTrigger) WakeZone(r);
 }
 
@@ -643,8 +643,8 @@ void PhysicsWorld::SyncStatic(ColliderRec* r) {
   r->object->setWorldTransform(ColliderWorld(c, *r->shape));
   r->toLocal = r->object->getWorldTransform().inverse();
   world_->updateSingleAabb(r->object.get());
-  ++staticsEpoch_;
   if (c->isTrigger) WakeZone(r);
+  else ++staticsEpoch_;
 }
 
 // A static trigger placed or moved onto (or off) a body asleep: awake for the next step, so that
