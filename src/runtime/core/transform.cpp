@@ -42,9 +42,12 @@ void Transform::SetLocalScale(const Vec3& s) {
 
 const Mat4& Transform::World(uint64_t v) const {
   if (v != cacheVersion_) {
-    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1), localScale_);
-    worldCache_ = parent_ ? parent_->World(parent_->version()) * local : local;
+    if (localVersion_ != selfVersion_) {
+      localCache_ = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                    glm::scale(Mat4(1), localScale_);
+      localVersion_ = selfVersion_;
+    }
+    worldCache_ = parent_ ? parent_->World(parent_->version()) * localCache_ : localCache_;
     cacheVersion_ = v;
   }
   return worldCache_;

@@ -101,6 +101,10 @@ class Transform : public Object {
   Vec3 localScale_{1};
   mutable Mat4 worldCache_{1};
   mutable uint64_t cacheVersion_ = ~0ull;
+  // The local matrix, made again only after the local pose changed (a part of a moving car
+  // keeps its own).
+  mutable Mat4 localCache_{1};
+  mutable uint64_t localVersion_ = 0;
   uint64_t selfVersion_ = 1;
 };
 

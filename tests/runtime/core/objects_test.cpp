@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "recorder.h"
 #include "runtime/core/scene.h"
@@ -247,6 +248,42 @@ TEST(TransformTest, LocalAndWorldPosesAndDirections) {
   p->transform().SetParent(&c->transform());
   c->transform().SetParent(&p->transform());
   EXPECT_EQ(c->transform().parent(), nullptr);
+}
+
+// A change of a transform's own pose, or of one above it, reaches the world pose of everything
+// below, however often the world poses were read in between.
+TEST(TransformTest, LocalChangesReachTheWorldPosesBelow) {
+  GameObject* car = GameObject::Create("car");
+  GameObject* axle = GameObject::Create("axle");
+  GameObject* wheel = GameObject::Create("wheel");
+  axle->transform().SetParent(&car->transform(), false);
+  wheel->transform().SetParent(&axle->transform(), false);
+  axle->transform().SetLocalPosition({1, 0, 0});
+  wheel->transform().SetLocalPosition({0, 0, 1});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Vec3 wheelAt;
+  };
+  const Step steps[] = {
+      {"as built", [] {}, {1, 0, 1}},
+      {"the car moved", [&] { car->transform().SetPosition({0, 5, 0}); }, {1, 5, 1}},
+      {"the axle moved", [&] { axle->transform().SetLocalPosition({2, 0, 0}); }, {2, 5, 1}},
+      {"the axle turned", [&] { axle->transform().SetLocalEulerAngles({0, 90, 0}); }, {3, 5, 0}},
+      {"the axle scaled", [&] { axle->transform().SetLocalScale({1, 1, 3}); }, {5, 5, 0}},
+      {"the car moved again", [&] { car->transform().SetPosition({0, 0, 0}); }, {5, 0, 0}},
+      {"the wheel moved", [&] { wheel->transform().SetLocalPosition({0, 1, 1}); }, {5, 1, 0}},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    for (int read = 0; read < 2; ++read) {  // the second read from the caches
+      const Vec3 at = wheel->transform().position(), via = axle->transform().TransformPoint(wheel->transform().localPosition());
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(at[k], s.wheelAt[k], 1e-4) << s.what << " axis " << k;
+        EXPECT_NEAR(via[k], s.wheelAt[k], 1e-4) << s.what << " axis " << k;
+      }
+    }
+  }
 }
 
 // A world position read with the matrices out of date is the matrix's own last column, bit for
