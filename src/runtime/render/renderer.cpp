@@ -829,6 +829,9 @@ struct GlRenderer::Impl {
         Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
         auto [mn, mx] = parts > 1 ? mesh->submeshBounds(s) : std::pair{mesh->boundsMin(), mesh->boundsMax()};
         Sphere part = parts > 1 ? WorldBounds(mn, mx, dyn.model) : dyn.bounds;
+        // Whatever covers it is drawn while all of it lies within the draw distance (a mesh
+        // goes only once its nearest bound is beyond it).
+        if (mesh->submeshCovered(s) && glm::length(part.c - camPos) + part.r <= drawDist) continue;
         any |= consider(mesh, s, m, dyn.model, dyn.bounds, part, WorldBox(mn, mx, dyn.model), dyn.layer,
                         dyn.r->castShadows, dyn.r->receiveShadows);
       }
