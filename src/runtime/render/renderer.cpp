@@ -829,11 +829,15 @@ struct GlRenderer::Impl {
         Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
         auto [mn, mx] = parts > 1 ? mesh->submeshBounds(s) : std::pair{mesh->boundsMin(), mesh->boundsMax()};
         Sphere part = parts > 1 ? WorldBounds(mn, mx, dyn.model) : dyn.bounds;
+        const Box box = WorldBox(mn, mx, dyn.model);
         // Whatever covers it is drawn while all of it lies within the draw distance (a mesh
-        // goes only once its nearest bound is beyond it).
-        if (mesh->submeshCovered(s) && glm::length(part.c - camPos) + part.r <= drawDist) continue;
-        any |= consider(mesh, s, m, dyn.model, dyn.bounds, part, WorldBox(mn, mx, dyn.model), dyn.layer,
-                        dyn.r->castShadows, dyn.r->receiveShadows);
+        // goes only once its nearest bound is beyond it); a camera close enough for its near
+        // plane to cut that cover looks under it, and gets the sub-mesh too.
+        if (mesh->submeshCovered(s) && glm::length(part.c - camPos) + part.r <= drawDist &&
+            glm::length(camPos - glm::clamp(camPos, box.lo, box.hi)) > 2 * cam->nearClipPlane + 0.5f)
+          continue;
+        any |= consider(mesh, s, m, dyn.model, dyn.bounds, part, box, dyn.layer, dyn.r->castShadows,
+                        dyn.r->receiveShadows);
       }
       dyn.r->SetVisible(any);
     }

@@ -583,8 +583,8 @@ TEST(WindowRender, FlatThingsBesideTheViewAreNotDrawn) {
   }
 }
 
-// A terrain of 70 x 70 points over 690 m centred on the origin, wavy or flat, and a camera 40 m
-// over its near edge looking along it, `pitch` degrees down.
+// A terrain of 70 x 70 points over 690 m centred on the origin, wavy or flat, and a camera (by
+// default 40 m over its near edge) looking along it, `pitch` degrees down.
 Terrain* LargeTerrain(bool wavy) {
   GameObject* ground = GameObject::Create("Ground");
   ground->transform().SetPosition(Vec3(-345, 0, -345));
@@ -597,9 +597,9 @@ Terrain* LargeTerrain(bool wavy) {
   t->SetHeights(std::move(g));
   return t;
 }
-Camera* OverTheTerrain(const char* name, float pitch) {
+Camera* OverTheTerrain(const char* name, float pitch, Vec3 at = Vec3(0, 40, -300)) {
   GameObject* cam = GameObject::Create(name);
-  cam->transform().SetPosition(Vec3(0, 40, -300));
+  cam->transform().SetPosition(at);
   cam->transform().SetRotation(EulerToQuat(Vec3(pitch, 0, 0)));
   auto* c = cam->AddComponent<Camera>();
   c->clearFlags = CameraClear::SolidColor;
@@ -637,11 +637,14 @@ TEST(WindowRender, ARenderTextureCameraDrawsTheTerrainsCoarsePatches) {
 // Covered terrain cells (a block near the camera, another 600 m off) are left out while all of
 // a block lies within the camera's draw distance, and drawn where what covers them may be left
 // out: at the highest quality (1200 m) neither shows, at the lowest (200 m) the far block does.
+// A camera half a metre over the near block (its near plane could cut the cover) gets the piece
+// of it that it stands over.
 TEST(WindowRender, CoveredTerrainCellsAreDrawnOnlyBeyondTheDrawDistance) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
   std::string png = ShotPath("render_terrain_covered.png");
   static bool withCovered = false;
   static int quality = 5;
+  static Vec3 at(0, 40, -300);
   auto build = [] {
     Terrain* t = LargeTerrain(false);
     if (withCovered) {
@@ -654,18 +657,23 @@ TEST(WindowRender, CoveredTerrainCellsAreDrawnOnlyBeyondTheDrawDistance) {
       t->Rebuild();
     }
     QualitySettings::SetQualityLevel(quality);
-    OverTheTerrain("Main Camera", 10);
+    OverTheTerrain("Main Camera", 10, at);
   };
-  auto run = [&](bool covered, int level) {
+  auto run = [&](bool covered, int level, Vec3 camera) {
     withCovered = covered;
     quality = level;
+    at = camera;
     EXPECT_EQ(testscene::WindowShot(build, 320, 180, 2, png), 0);
     return LastRenderStats().triangles;
   };
-  const int64_t all = run(false, 5), nearAndFar = run(true, 5), far = run(true, 0);
+  const Vec3 high(0, 40, -300), low(0, 0.5f, -200);
+  const int64_t all = run(false, 5, high), nearAndFar = run(true, 5, high), far = run(true, 0, high);
+  const int64_t allLow = run(false, 5, low), closeBy = run(true, 5, low);
   QualitySettings::SetQualityLevel(3);
   EXPECT_EQ(all - nearAndFar, 2 * (100 + 80)) << "both blocks left out";
   EXPECT_EQ(all - far, 2 * 100) << "the far block drawn";
+  // The 8 x 6 cells of the near block's piece the camera stands over are drawn.
+  EXPECT_EQ(allLow - closeBy, 2 * (100 + 80 - 48)) << "the piece under the camera drawn";
 }
 
 // Changes a box on the second frame: the renderer keeps what it draws from only while nothing
