@@ -213,8 +213,16 @@ ojson OpenCountry(const World& w, SceneDocs& scenes, Content& out) {
     }
   const Vec3 size(t.size(), 0, t.size());
   ojson terrain = Object("Terrain", Vec3(t.min().x, 0, t.min().y));
-  ojson layers = ojson::array({{{"color", J(Color(1, 1, 1, 1))}, {"texture", "textures/GrassHillAlbedo.png"}},
-                               {{"color", J(Color(1, 1, 1, 1))}, {"texture", "textures/sand.png"}}});
+  // Each layer carries its picture's mean colour, to the last bit, so that the terrain need not
+  // decode the picture at load.
+  ojson layers = ojson::array();
+  for (const char* picture : {"textures/GrassHillAlbedo.png", "textures/sand.png"}) {
+    ojson layer = {{"color", J(Color(1, 1, 1, 1))}, {"texture", picture}};
+    auto mean = out.pictureMeans.find(picture);
+    if (mean != out.pictureMeans.end())
+      layer["textureMean"] = ojson::array({mean->second.r, mean->second.g, mean->second.b, 1.0f});
+    layers.push_back(std::move(layer));
+  }
   terrain["components"].push_back(Component("Terrain", {{"heights", "terrain/world.height"},
                                                         {"size", J(size)},
                                                         {"weights", "terrain/world_weights.png"},

@@ -155,6 +155,22 @@ TEST(CoveredCells, TheTownsHideTheirInsideAndKeepTheirBorders) {
   EXPECT_EQ(drawn->coveredCells(), covered);
 }
 
+// The scene gives each terrain layer its picture's mean colour, the same to the last bit as the
+// terrain would work out from the picture file, so the terrain looks the same without decoding it.
+TEST(TerrainLayers, EachCarriesItsPicturesMeanColourToTheLastBit) {
+  ASSERT_NE(TownTerrain(), nullptr);
+  auto* terrain = GameObject::FindObjectOfType<rh::Terrain>();
+  ASSERT_NE(terrain, nullptr);
+  ASSERT_EQ(terrain->layers.size(), 2u);
+  for (const TerrainLayer& layer : terrain->layers) {
+    ASSERT_TRUE(layer.textureMean.has_value()) << layer.texture;
+    const Color fromFile = rh::Terrain::MeanColour(layer.texture);
+    EXPECT_EQ(layer.textureMean->r, fromFile.r) << layer.texture;
+    EXPECT_EQ(layer.textureMean->g, fromFile.g) << layer.texture;
+    EXPECT_EQ(layer.textureMean->b, fromFile.b) << layer.texture;
+  }
+}
+
 }  // namespace
 }  // namespace rh::world
 

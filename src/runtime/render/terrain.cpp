@@ -89,8 +89,7 @@ float Terrain::SampleHeight(const Vec3& world) const {
   return origin.y + h0 + (h1 - h0) * tz;
 }
 
-namespace {
-Color MeanColour(const std::string& path) {
+Color Terrain::MeanColour(const std::string& path) {
   if (path.empty()) return Color(1, 1, 1, 1);
   auto t = Texture::Load(path);
   const auto& px = t->pixels();
@@ -102,7 +101,6 @@ Color MeanColour(const std::string& path) {
   return Color(static_cast<float>(sum[0] / n / 255), static_cast<float>(sum[1] / n / 255),
                static_cast<float>(sum[2] / n / 255), 1);
 }
-}  // namespace
 
 namespace {
 // The grid lines a patch from `first` to `last` keeps: every `step`th, and `last` always.
@@ -191,7 +189,7 @@ void Terrain::Rebuild() {
   }
   std::vector<Color> colours;
   for (int l = 0; l < static_cast<int>(layers.size()) && l < kMaxLayers; ++l) {
-    Color m = MeanColour(layers[l].texture);
+    Color m = layers[l].textureMean ? *layers[l].textureMean : MeanColour(layers[l].texture);
     const Color& c = layers[l].color;
     colours.push_back(Color(c.r * m.r, c.g * m.g, c.b * m.b, 1));
   }

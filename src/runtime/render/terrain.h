@@ -18,7 +18,8 @@
 // distance). Heights and collision stay the whole grid's.
 //
 // Scene fields: "heights": "terrain/town.height", "size": [x, y, z], "weights": "terrain/w.png",
-// "covered": "terrain/c.png", "layers": [{"color": [r, g, b, a], "texture": "textures/grass.png"}, ...].
+// "covered": "terrain/c.png", "layers": [{"color": [r, g, b, a], "texture": "textures/grass.png",
+// "textureMean": [r, g, b, a]}, ...].
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ class Mesh;
 struct TerrainLayer {
   Color color{1, 1, 1, 1};
   std::string texture;  // content-relative picture; "" for none
+  // The picture's mean colour when the scene gives it (then the picture is not decoded).
+  std::optional<Color> textureMean;
 };
 
 class Terrain : public Behaviour<Terrain> {
@@ -90,6 +93,9 @@ class Terrain : public Behaviour<Terrain> {
 
   void Awake() override;
 
+  // Mean colour of a content-relative picture's pixels (white for none).
+  static Color MeanColour(const std::string& texture);
+
  private:
   // The weights of the weight-map point nearest to `world`, the grid starting at `origin` (the
   // object's position); null without a weight map.
@@ -112,10 +118,17 @@ struct FieldCodec<TerrainLayer> {
       if (!v["texture"].is_string()) return false;
       out.texture = v["texture"].get<std::string>();
     }
+    if (v.contains("textureMean")) {
+      Color mean;
+      if (!FieldCodec<Color>::Read(v["textureMean"], mean, ctx)) return false;
+      out.textureMean = mean;
+    }
     return true;
   }
   static nlohmann::json Write(const TerrainLayer& l) {
-    return {{"color", FieldCodec<Color>::Write(l.color)}, {"texture", l.texture}};
+    nlohmann::json j = {{"color", FieldCodec<Color>::Write(l.color)}, {"texture", l.texture}};
+    if (l.textureMean) j["textureMean"] = FieldCodec<Color>::Write(*l.textureMean);
+    return j;
   }
 };
 

@@ -465,6 +465,24 @@ TEST_F(TerrainFiles, MissingOrMismatchedDataLogsAndLeavesAUsableTerrain) {
   EXPECT_FALSE(t->mesh()->submeshCovered(0));
 }
 
+// A layer whose mean colour the scene gives tints the ground with it and leaves its picture
+// unread (here there is none to read).
+TEST_F(TerrainFiles, ALayersGivenMeanColourSparesReadingItsPicture) {
+  GameObject* go = GameObject::Create("Ground");
+  go->SetActive(false);
+  auto* t = go->AddComponent<Terrain>();
+  HeightGrid g;
+  g.columns = g.rows = 2;
+  g.heights.assign(4, 0.0f);
+  t->SetHeights(g);
+  t->layers = {TerrainLayer{Color(0.5f, 1, 1, 1), "textures/none.png", Color(0.5f, 0.25f, 1, 1)}};
+  LogCapture log;
+  go->SetActive(true);
+  EXPECT_TRUE(log.Texts().empty()) << log.Texts().front();
+  ASSERT_NE(t->mesh(), nullptr);
+  for (const Vec4& c : t->mesh()->data().colors) EXPECT_EQ(c, Vec4(0.25f, 0.25f, 1, 1));
+}
+
 // Covered cells read from their map (red at half or more) go into sub-meshes of their own, in
 // the fine and the coarse patches alike: only where a whole coarse quad is covered, so that both
 // keep the same sub-meshes with the same flags.
