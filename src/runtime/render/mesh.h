@@ -64,7 +64,8 @@ class Mesh {
   // Sub-meshes that other opaque geometry lies over wholly (the terrain under a town's ground),
   // one flag per sub-mesh. The renderer leaves such a sub-mesh out while every point of it is
   // within the camera's draw distance, where whatever lies over it is drawn too, and the camera
-  // keeps clear of it (a near plane cutting through the cover would show what lies under it).
+  // keeps clear of it (a near plane cutting through the cover would show what lies under it);
+  // it still casts its shadow as before.
   void SetCoveredSubmeshes(std::vector<uint8_t> flags) { covered_ = std::move(flags); }
   bool submeshCovered(size_t s) const { return s < covered_.size() && covered_[s]; }
 
