@@ -199,7 +199,10 @@ Image LoadingPicture(const std::string& subtitle) {
   return img;
 }
 
-void PutImage(Content& out, const std::string& name, const Image& img) { out.Put("textures/" + name + ".png", img.Png()); }
+void PutImage(Content& out, const std::string& name, const Image& img) {
+  out.Put("textures/" + name + ".png", img.Png());
+  out.pictureMeans["textures/" + name + ".png"] = img.MeanColour();
+}
 
 }  // namespace
 

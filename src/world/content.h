@@ -12,6 +12,8 @@ namespace rh::world {
 
 struct Content {
   std::map<std::string, std::string> files;
+  // The mean colour of each generated picture, by its path (not written as a file).
+  std::map<std::string, Color> pictureMeans;
   void Put(const std::string& path, std::string bytes) { files[path] = std::move(bytes); }
   // Scenes are read at every start and written without layout (two fifths smaller, quicker to
   // read); the small files stay laid out for people.

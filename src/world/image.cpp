@@ -168,4 +168,14 @@ std::string Image::Png() const {
   return out;
 }
 
+Color Image::MeanColour() const {
+  double sum[3] = {0, 0, 0};
+  const size_t n = px_.size() / 4;
+  if (n == 0) return Color(1, 1, 1, 1);
+  for (size_t i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) sum[k] += px_[i * 4 + k];
+  return Color(static_cast<float>(sum[0] / n / 255), static_cast<float>(sum[1] / n / 255),
+               static_cast<float>(sum[2] / n / 255), 1);
+}
+
 }  // namespace rh::world

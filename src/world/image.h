@@ -28,6 +28,9 @@ class Image {
   float TextWidth(const std::string& utf8, float pixelHeight, const std::string& fontPath) const;
 
   std::string Png() const;
+  // Mean of every pixel's red, green and blue as stored (alpha 1): what a reader of the PNG
+  // works out from the decoded picture, to the last bit.
+  Color MeanColour() const;
 
  private:
   int w_, h_;

@@ -195,6 +195,14 @@ ojson OpenCountry(const World& w, SceneDocs& scenes, Content& out) {
       weights.Set(i, j, layer == 1 ? Color(0, 1, 0, 0) : Color(1, 0, 0, 0));
     }
   out.Put("terrain/world_weights.png", weights.Png());
+  // The cells the towns' ground hides (kept with a metre to spare, and only where that ground
+  // lies at least 5 cm above the terrain): the terrain leaves them out of what it draws nearby.
+  const std::vector<uint8_t> hidden = t.CoveredCells(w.townGround, 1.0f, 0.05f);
+  Image covered(n, n, Color(0, 0, 0, 1));
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      if (hidden[static_cast<size_t>(j) * n + i]) covered.Set(i, j, Color(1, 0, 0, 1));
+  out.Put("terrain/world_covered.png", covered.Png());
   // The ground meshes it replaces.
   if (ojson* world = FindObject(scenes.town, "World"))
     for (ojson& chunk : (*world)["children"]) {
@@ -205,11 +213,20 @@ ojson OpenCountry(const World& w, SceneDocs& scenes, Content& out) {
     }
   const Vec3 size(t.size(), 0, t.size());
   ojson terrain = Object("Terrain", Vec3(t.min().x, 0, t.min().y));
-  ojson layers = ojson::array({{{"color", J(Color(1, 1, 1, 1))}, {"texture", "textures/GrassHillAlbedo.png"}},
-                               {{"color", J(Color(1, 1, 1, 1))}, {"texture", "textures/sand.png"}}});
+  // Each layer carries its picture's mean colour, to the last bit, so that the terrain need not
+  // decode the picture at load.
+  ojson layers = ojson::array();
+  for (const char* picture : {"textures/GrassHillAlbedo.png", "textures/sand.png"}) {
+    ojson layer = {{"color", J(Color(1, 1, 1, 1))}, {"texture", picture}};
+    auto mean = out.pictureMeans.find(picture);
+    if (mean != out.pictureMeans.end())
+      layer["textureMean"] = ojson::array({mean->second.r, mean->second.g, mean->second.b, 1.0f});
+    layers.push_back(std::move(layer));
+  }
   terrain["components"].push_back(Component("Terrain", {{"heights", "terrain/world.height"},
                                                         {"size", J(size)},
                                                         {"weights", "terrain/world_weights.png"},
+                                                        {"covered", "terrain/world_covered.png"},
                                                         {"layers", std::move(layers)}}));
   // The layers' colours come per vertex; a grey grain over them gives the ground its texture.
   terrain["components"].push_back(Component("MeshRenderer", {{"materials", MaterialList({"terrain_detail"})},

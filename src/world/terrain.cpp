@@ -130,6 +130,60 @@ float Terrain::CorridorDistance(float x, float z) const {
   return best;
 }
 
+std::vector<uint8_t> Terrain::CoveredCells(const std::vector<GroundRect>& ground, float margin,
+                                           float clearance) const {
+  std::vector<uint8_t> out(static_cast<size_t>(n_) * n_, 0);
+  // The rectangles reaching into each cell's grown square.
+  std::vector<std::vector<uint32_t>> near(out.size());
+  auto cellOf = [&](float v, float lo) { return static_cast<int>(std::floor((v - lo) / cell_)); };
+  for (size_t k = 0; k < ground.size(); ++k) {
+    const GroundRect& g = ground[k];
+    if (!(g.max.x > g.min.x && g.max.y > g.min.y)) continue;
+    int i0 = std::max(cellOf(g.min.x - margin, min_.x), 0), i1 = std::min(cellOf(g.max.x + margin, min_.x), n_ - 1);
+    int j0 = std::max(cellOf(g.min.y - margin, min_.y), 0), j1 = std::min(cellOf(g.max.y + margin, min_.y), n_ - 1);
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) near[static_cast<size_t>(j) * n_ + i].push_back(static_cast<uint32_t>(k));
+  }
+  std::vector<const GroundRect*> over;
+  std::vector<float> xs, zs;
+  for (int j = 0; j < n_; ++j)
+    for (int i = 0; i < n_; ++i) {
+      const std::vector<uint32_t>& list = near[static_cast<size_t>(j) * n_ + i];
+      if (list.empty()) continue;
+      const float x0 = min_.x + cell_ * static_cast<float>(i) - margin, x1 = x0 + cell_ + 2 * margin;
+      const float z0 = min_.y + cell_ * static_cast<float>(j) - margin, z1 = z0 + cell_ + 2 * margin;
+      const float high = std::max({h_[Index(i, j)], h_[Index(i + 1, j)], h_[Index(i, j + 1)], h_[Index(i + 1, j + 1)]});
+      over.clear();
+      xs.assign({x0, x1});
+      zs.assign({z0, z1});
+      for (uint32_t k : list) {
+        const GroundRect& g = ground[k];
+        if (g.top < high + clearance) continue;
+        over.push_back(&g);
+        for (float x : {g.min.x, g.max.x})
+          if (x > x0 && x < x1) xs.push_back(x);
+        for (float z : {g.min.y, g.max.y})
+          if (z > z0 && z < z1) zs.push_back(z);
+      }
+      if (over.empty()) continue;
+      std::sort(xs.begin(), xs.end());
+      std::sort(zs.begin(), zs.end());
+      // The rectangles' edges cut the square into pieces each wholly inside or outside every
+      // rectangle: the square is covered when each piece's middle is.
+      bool covered = true;
+      for (size_t a = 0; covered && a + 1 < xs.size(); ++a)
+        for (size_t b = 0; covered && b + 1 < zs.size(); ++b) {
+          if (xs[a + 1] <= xs[a] || zs[b + 1] <= zs[b]) continue;
+          const float x = (xs[a] + xs[a + 1]) * 0.5f, z = (zs[b] + zs[b + 1]) * 0.5f;
+          covered = std::any_of(over.begin(), over.end(), [&](const GroundRect* g) {
+            return x >= g->min.x && x <= g->max.x && z >= g->min.y && z <= g->max.y;
+          });
+        }
+      out[static_cast<size_t>(j) * n_ + i] = covered ? 1 : 0;
+    }
+  return out;
+}
+
 HeightGrid Terrain::Grid() const {
   HeightGrid g;
   g.columns = g.rows = static_cast<uint32_t>(n_ + 1);

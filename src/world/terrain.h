@@ -2,6 +2,7 @@
 // The terrain: a square height grid shaped by the plan's hills, dips and lakes, levelled under
 // the towns and along the roads (with embankments and cuttings blending back into the land),
 // and a ground surface for each grid cell (which material the wheels will find there).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ struct TownArea {
   Vec2 innerMin{0}, innerMax{0};
   Vec2 outerMin{0}, outerMax{0};
   float level = 0;
+};
+
+// A rectangle of a town's opaque ground laid over the terrain (a street, a junction square, a
+// block's pavement, lawn or yard), its top surface at `top`.
+struct GroundRect {
+  Vec2 min{0}, max{0};
+  float top = 0;
 };
 
 // The ground materials the wheels know ("<name> (Instance)").
@@ -51,6 +59,11 @@ class Terrain {
   float CorridorDistance(float x, float z) const;
 
   HeightGrid Grid() const;
+  // One flag per cell, row by row (j * cells + i): set where `ground` certainly hides the cell
+  // from every view. That is where the cell, grown by `margin` on each side, lies wholly under
+  // the union of those rectangles whose top is at least `clearance` above the cell's highest
+  // corner.
+  std::vector<uint8_t> CoveredCells(const std::vector<GroundRect>& ground, float margin, float clearance) const;
 
  private:
   size_t Index(int i, int j) const { return static_cast<size_t>(j) * (n_ + 1) + i; }

@@ -55,6 +55,12 @@ void ChunkedSlab(World& w, const char* layerName, size_t subs, size_t topSub, si
     }
 }
 
+// Ground that hides the terrain under it (the outer pavement ring is left out, so the cells along
+// a town's border keep their terrain).
+void AddGround(World& w, const RectXZ& r, float top) {
+  if (r.Valid()) w.townGround.push_back({Vec2(r.x0, r.z0), Vec2(r.x1, r.z1), top});
+}
+
 // A straight town street from its first junction's centre: direction, right side, length.
 struct Axis {
   Vec3 start, dir, right;
@@ -167,6 +173,7 @@ bool BuildTowns(World& w) {
       for (int c = 0; c < nc; ++c) {
         RectXZ sq{g.x[c] - hw, g.z[r] - hw, g.x[c] + hw, g.z[r] + hw};
         Slab(w.geo.At(layer::kJunction, Vec3(g.x[c], y, g.z[r])), 0, 0, sq, y, y, 6);
+        AddGround(w, sq, y);
       }
     // Street surfaces between the squares, u across (0 left edge, 1 right edge), v along.
     for (const Road& road : w.net.roads) {
@@ -180,6 +187,10 @@ bool BuildTowns(World& w) {
         Vec3 q[4] = {p0 - right * hw, p1 - right * hw, p1 + right * hw, p0 + right * hw};
         Vec2 uv[4] = {{0, s0 / 12}, {0, s1 / 12}, {1, s1 / 12}, {1, s0 / 12}};
         w.geo.At(layer::kRoad, (p0 + p1) * 0.5f).Quad(0, q, uv, Vec3(0, 1, 0));
+        // A street along a grid line is a rectangle; one at a slant covers nothing here.
+        if (dir.x == 0 || dir.z == 0)
+          AddGround(w, {std::min(q[0].x, q[2].x), std::min(q[0].z, q[2].z), std::max(q[0].x, q[2].x), std::max(q[0].z, q[2].z)},
+                    std::min({q[0].y, q[1].y, q[2].y, q[3].y}));
       }
     }
 
@@ -197,13 +208,17 @@ bool BuildTowns(World& w) {
         float zs = s ? blk.z0 + P : blk.z0, ze = n ? blk.z1 - P : blk.z1;
         if (we) strips.push_back({blk.x0, zs, blk.x0 + P, ze});
         if (e) strips.push_back({blk.x1 - P, zs, blk.x1, ze});
-        for (const RectXZ& st : strips) ChunkedSlab(w, layer::kPavement, 2, 0, 1, st, top, bottom, 2);
+        for (const RectXZ& st : strips) {
+          ChunkedSlab(w, layer::kPavement, 2, 0, 1, st, top, bottom, 2);
+          AddGround(w, st, top);
+        }
         RectXZ inner{blk.x0 + (we ? P : 0), blk.z0 + (s ? P : 0), blk.x1 - (e ? P : 0), blk.z1 - (n ? P : 0)};
         w.pavedAreas.push_back({Vec2(blk.x0, blk.z0), Vec2(blk.x1, blk.z1)});
         uint32_t seed = static_cast<uint32_t>(gi * 1000 + r * 37 + c);
 
         if (place) {
           ChunkedSlab(w, layer::kYard, 1, 0, 0, inner, y + 0.02f, bottom, 4);
+          AddGround(w, inner, y + 0.02f);
           yards.push_back(inner);
           w.yardAreas.push_back({Vec2(inner.x0, inner.z0), Vec2(inner.x1, inner.z1)});
           LotFrame lot;
@@ -219,6 +234,7 @@ bool BuildTowns(World& w) {
           continue;
         }
         ChunkedSlab(w, park ? layer::kLawnPark : layer::kLawnCity, 1, 0, 0, inner, top, bottom, 6);
+        AddGround(w, inner, top);
         w.parkAreas.push_back({Vec2(inner.x0, inner.z0), Vec2(inner.x1, inner.z1)});
         if (park) {
           for (float tx = inner.x0 + 6; tx < inner.x1 - 4; tx += 11)

@@ -87,6 +87,7 @@ struct World {
   ChunkedGeometry geo;
   std::vector<Footprint> buildings;
   std::vector<std::pair<Vec2, Vec2>> pavedAreas, parkAreas, yardAreas;  // for the minimap
+  std::vector<GroundRect> townGround;  // the towns' opaque ground inside their pavement rings
   std::vector<Pole> poles;
   std::vector<Tree> trees;
   std::vector<BarrierRun> barriers;

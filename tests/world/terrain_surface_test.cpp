@@ -13,6 +13,7 @@
 #include "runtime/core/game_object.h"
 #include "runtime/core/paths.h"
 #include "runtime/core/scene.h"
+#include "runtime/render/terrain.h"
 #include "world/network_builder.h"
 #include "world/plan.h"
 #include "world/world.h"
@@ -84,6 +85,90 @@ TEST(TerrainSurface, TheWheelsReadTheSameSurfaceAsOnTheOldGroundMeshes) {
             game::SurfaceFromMaterialName(t.Surface(0, 0) + " (Instance)"));
   EXPECT_EQ(terr->GetMaterialIndex(Vec3(t.min().x + far, 0, t.min().y + far)),
             game::SurfaceFromMaterialName(t.Surface(t.cells() - 1, t.cells() - 1) + " (Instance)"));
+}
+
+// Which cells the towns' ground hides, on a flat fixture of 6 x 6 cells of 10 m with a hill
+// in one corner: a cell goes only when opaque ground at least 5 cm above all its corners covers
+// it and a metre around it, alone or with its neighbours.
+TEST(CoveredCells, ACellGoesOnlyWhereGroundAboveItCoversItAndAMetreAround) {
+  TerrainPlan plan;
+  plan.min = Vec2(0);
+  plan.size = 60;
+  plan.cell = 10;
+  plan.hills = {{Vec2(55, 55), 12, 3}};
+  const Terrain t(plan, {}, {});
+  struct Case {
+    const char* what;
+    std::vector<GroundRect> ground;
+    int i, j;
+    bool covered;
+  } cases[] = {
+      {"under one slab", {{{8, 8}, {22, 22}, 0.2f}}, 1, 1, true},
+      {"slab no wider than the cell", {{{10, 10}, {20, 20}, 0.2f}}, 1, 1, false},
+      {"half covered", {{{8, 8}, {15, 22}, 0.2f}}, 1, 1, false},
+      {"two slabs meeting across it", {{{8, 8}, {15, 22}, 0.2f}, {{15, 8}, {22, 22}, 0.2f}}, 1, 1, true},
+      {"three slabs, one corner open", {{{8, 8}, {15, 22}, 0.2f}, {{15, 8}, {22, 15}, 0.2f}, {{16, 15}, {22, 22}, 0.2f}}, 1, 1, false},
+      {"a crack between two slabs", {{{8, 8}, {14.9f, 22}, 0.2f}, {{15, 8}, {22, 22}, 0.2f}}, 1, 1, false},
+      {"one of two slabs too low", {{{8, 8}, {15, 22}, 0.2f}, {{15, 8}, {22, 22}, 0.03f}}, 1, 1, false},
+      {"on the hill, slab under its top", {{{38, 38}, {52, 52}, 0.2f}}, 4, 4, false},
+      {"on the hill, slab over it", {{{38, 38}, {52, 52}, 4}}, 4, 4, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> covered = t.CoveredCells(c.ground, 1.0f, 0.05f);
+    ASSERT_EQ(covered.size(), 36u);
+    EXPECT_EQ(covered[static_cast<size_t>(c.j) * 6 + c.i] != 0, c.covered) << c.what;
+    int count = 0;  // and no neighbour
+    for (uint8_t v : covered) count += v;
+    EXPECT_EQ(count, c.covered ? 1 : 0) << c.what;
+  }
+}
+
+// In the generated world the towns' ground hides a block of cells inside each town, never a cell
+// that reaches out of a town's streets and blocks (its border, under the outer pavement ring, keeps
+// its terrain), and the terrain the scene loads carries the same cells.
+TEST(CoveredCells, TheTownsHideTheirInsideAndKeepTheirBorders) {
+  Land land;
+  ASSERT_NE(land.w, nullptr);
+  ASSERT_TRUE(BuildTowns(*land.w));
+  const Terrain& t = *land.w->terrain;
+  const std::vector<uint8_t> covered = t.CoveredCells(land.w->townGround, 1.0f, 0.05f);
+  const int n = t.cells();
+  const float cell = t.cell();
+  for (const TownArea& town : land.w->towns) {
+    int inside = 0;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const float x0 = t.min().x + cell * static_cast<float>(i), z0 = t.min().y + cell * static_cast<float>(j);
+        const bool within = x0 >= town.innerMin.x + 1 && x0 + cell <= town.innerMax.x - 1 &&
+                            z0 >= town.innerMin.y + 1 && z0 + cell <= town.innerMax.y - 1;
+        const bool reaches = x0 < town.outerMax.x && x0 + cell > town.outerMin.x && z0 < town.outerMax.y &&
+                             z0 + cell > town.outerMin.y;
+        if (reaches && !within) EXPECT_FALSE(covered[static_cast<size_t>(j) * n + i]) << town.name << " cell " << i << ", " << j;
+        inside += within && covered[static_cast<size_t>(j) * n + i];
+      }
+    EXPECT_GT(inside, 300) << town.name;
+  }
+  game::Terr* terr = TownTerrain();
+  ASSERT_NE(terr, nullptr);
+  auto* drawn = GameObject::FindObjectOfType<rh::Terrain>();
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->coveredCells(), covered);
+}
+
+// The scene gives each terrain layer its picture's mean colour, the same to the last bit as the
+// terrain would work out from the picture file, so the terrain looks the same without decoding it.
+TEST(TerrainLayers, EachCarriesItsPicturesMeanColourToTheLastBit) {
+  ASSERT_NE(TownTerrain(), nullptr);
+  auto* terrain = GameObject::FindObjectOfType<rh::Terrain>();
+  ASSERT_NE(terrain, nullptr);
+  ASSERT_EQ(terrain->layers.size(), 2u);
+  for (const TerrainLayer& layer : terrain->layers) {
+    ASSERT_TRUE(layer.textureMean.has_value()) << layer.texture;
+    const Color fromFile = rh::Terrain::MeanColour(layer.texture);
+    EXPECT_EQ(layer.textureMean->r, fromFile.r) << layer.texture;
+    EXPECT_EQ(layer.textureMean->g, fromFile.g) << layer.texture;
+    EXPECT_EQ(layer.textureMean->b, fromFile.b) << layer.texture;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Triangle geometry the renderer draws: from mesh files, built-in primitives, or built in code
 // (skid marks). One sub-mesh per material of its renderer. Front faces wind clockwise seen from
 // the front, so MeshData::ComputeNormals points normals outwards; back faces are not drawn.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -60,6 +61,13 @@ class Mesh {
   // draw instead: their pictures are too small for the detail it leaves out. nullptr for none.
   void SetLowDetail(std::shared_ptr<Mesh> m) { lowDetail_ = std::move(m); }
   Mesh* lowDetail() const { return lowDetail_.get(); }
+  // Sub-meshes that other opaque geometry lies over wholly (the terrain under a town's ground),
+  // one flag per sub-mesh. The renderer leaves such a sub-mesh out while every point of it is
+  // within the camera's draw distance, where whatever lies over it is drawn too, and the camera
+  // keeps clear of it (a near plane cutting through the cover would show what lies under it);
+  // it still casts its shadow as before.
+  void SetCoveredSubmeshes(std::vector<uint8_t> flags) { covered_ = std::move(flags); }
+  bool submeshCovered(size_t s) const { return s < covered_.size() && covered_[s]; }
 
   // --- renderer side ---
   struct Gpu {
@@ -84,6 +92,7 @@ class Mesh {
   mutable std::vector<std::pair<Vec3, Vec3>> subBounds_;
   Gpu gpu_;
   std::shared_ptr<Mesh> lowDetail_;
+  std::vector<uint8_t> covered_;
 };
 
 }  // namespace rh

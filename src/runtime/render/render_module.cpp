@@ -183,6 +183,7 @@ void RegisterRenderComponents() {
       .Field("heights", &Terrain::heights)
       .Field("size", &Terrain::size)
       .Field("weights", &Terrain::weights)
+      .Field("covered", &Terrain::covered)
       .Field("layers", &Terrain::layers);
   ComponentRegistry::Register<WaterSurface>("WaterSurface")
       .Field("waterMode", &WaterSurface::waterMode)

@@ -800,15 +800,16 @@ struct GlRenderer::Impl {
     // Whether the mesh is seen goes by its whole bounds; a sub-mesh of it out of view is left
     // out (a large mesh split into sub-meshes, like the terrain's patches, then costs only the
     // patches in view).
+    // A part left out as covered still casts its shadow.
     auto consider = [&](Mesh* mesh, size_t sub, Material* mat, const Mat4& model, const Sphere& b,
-                        const Sphere& part, const Box& box, int layer, bool cast, bool receive) {
+                        const Sphere& part, const Box& box, int layer, bool cast, bool receive, bool covered) {
       if (!mat || mat->kind() == ShaderKind::Sky) return false;
       float d = glm::length(b.c - camPos);
       // Opaque parts go front to back by their own place; blended ones keep the mesh's.
       DrawItem it{mesh, sub, mat, model, b, part, box, layer, receive,
                   mat->blended() ? d : glm::length(part.c - camPos)};
       if (shadows && cast && d - b.r < shadowDist * 2) casters.push_back(it);
-      if (!(cam->cullingMask & (1 << layer))) return false;
+      if (covered || !(cam->cullingMask & (1 << layer))) return false;
       if (d - b.r > drawDist || !frustum.Visible(b)) return false;
       if (frustum.Visible(part, box)) (mat->blended() ? blended : opaque).push_back(it);
       return true;
@@ -829,8 +830,14 @@ struct GlRenderer::Impl {
         Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
         auto [mn, mx] = parts > 1 ? mesh->submeshBounds(s) : std::pair{mesh->boundsMin(), mesh->boundsMax()};
         Sphere part = parts > 1 ? WorldBounds(mn, mx, dyn.model) : dyn.bounds;
-        any |= consider(mesh, s, m, dyn.model, dyn.bounds, part, WorldBox(mn, mx, dyn.model), dyn.layer,
-                        dyn.r->castShadows, dyn.r->receiveShadows);
+        const Box box = WorldBox(mn, mx, dyn.model);
+        // Whatever covers it is drawn while all of it lies within the draw distance (a mesh
+        // goes only once its nearest bound is beyond it); a camera close enough for its near
+        // plane to cut that cover looks under it, and gets the sub-mesh too.
+        const bool covered = mesh->submeshCovered(s) && glm::length(part.c - camPos) + part.r <= drawDist &&
+                             glm::length(camPos - glm::clamp(camPos, box.lo, box.hi)) > 2 * cam->nearClipPlane + 0.5f;
+        any |= consider(mesh, s, m, dyn.model, dyn.bounds, part, box, dyn.layer, dyn.r->castShadows,
+                        dyn.r->receiveShadows, covered);
       }
       dyn.r->SetVisible(any);
     }
@@ -838,7 +845,7 @@ struct GlRenderer::Impl {
       static const Mat4 identity(1);
       for (auto& b : batches->batches())
         consider(b.mesh.get(), 0, b.material.get(), identity, {b.center, b.radius},
-                 {b.center, b.radius}, {b.lo, b.hi}, b.layer, b.castShadows, b.receiveShadows);
+                 {b.center, b.radius}, {b.lo, b.hi}, b.layer, b.castShadows, b.receiveShadows, false);
     }
     // The shadow map is drawn only for a camera that draws a lit surface taking it.
     auto receives = [](const DrawItem& d) {

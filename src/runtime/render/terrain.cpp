@@ -37,6 +37,22 @@ void Terrain::SetAlphamaps(int width, int height, int layerCount, std::vector<fl
   alpha_ = std::move(w);
 }
 
+void Terrain::SetCoveredCells(int width, int height, std::vector<uint8_t> covered) {
+  if (covered.empty()) {
+    cw_ = ch_ = 0;
+    covered_.clear();
+    return;
+  }
+  if (width < 1 || height < 1 || covered.size() != static_cast<size_t>(width) * height) {
+    Log::Error("Terrain " + name() + ": covered-cell map of the wrong size; every cell is drawn");
+    cw_ = ch_ = 0;
+    covered_.clear();
+    return;
+  }
+  cw_ = width, ch_ = height;
+  covered_ = std::move(covered);
+}
+
 float Terrain::GetAlphamap(int z, int x, int layer) const {
   if (z < 0 || x < 0 || layer < 0 || z >= ah_ || x >= aw_ || layer >= al_) return 0;
   return alpha_[(static_cast<size_t>(z) * aw_ + x) * al_ + layer];
@@ -73,8 +89,7 @@ float Terrain::SampleHeight(const Vec3& world) const {
   return origin.y + h0 + (h1 - h0) * tz;
 }
 
-namespace {
-Color MeanColour(const std::string& path) {
+Color Terrain::MeanColour(const std::string& path) {
   if (path.empty()) return Color(1, 1, 1, 1);
   auto t = Texture::Load(path);
   const auto& px = t->pixels();
@@ -86,38 +101,84 @@ Color MeanColour(const std::string& path) {
   return Color(static_cast<float>(sum[0] / n / 255), static_cast<float>(sum[1] / n / 255),
                static_cast<float>(sum[2] / n / 255), 1);
 }
+
+namespace {
+// The grid lines a patch from `first` to `last` keeps: every `step`th, and `last` always.
+std::vector<uint32_t> PatchLines(uint32_t first, uint32_t last, uint32_t step) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = first; i < last; i += step) out.push_back(i);
+  out.push_back(last);
+  return out;
+}
+
+// Calls fn(rs, cs) with the grid lines of each patch, row of patches by row.
+template <typename Fn>
+void ForEachPatch(uint32_t cols, uint32_t rows, uint32_t step, Fn fn) {
+  for (uint32_t r0 = 0; r0 + 1 < rows; r0 += Terrain::kPatchCells)
+    for (uint32_t c0 = 0; c0 + 1 < cols; c0 += Terrain::kPatchCells)
+      fn(PatchLines(r0, std::min(r0 + Terrain::kPatchCells, rows - 1), step),
+         PatchLines(c0, std::min(c0 + Terrain::kPatchCells, cols - 1), step));
+}
+
+// Whether every cell between grid lines r0..r1 and c0..c1 is covered.
+bool QuadCovered(const std::vector<uint8_t>& covered, uint32_t cols, uint32_t r0, uint32_t r1, uint32_t c0,
+                 uint32_t c1) {
+  for (uint32_t r = r0; r < r1; ++r)
+    for (uint32_t c = c0; c < c1; ++c)
+      if (!covered[static_cast<size_t>(r) * (cols - 1) + c]) return false;
+  return true;
+}
 }  // namespace
 
-MeshData Terrain::Patches(const MeshData& grid, uint32_t cols, uint32_t rows, uint32_t step) {
+MeshData Terrain::Patches(const MeshData& grid, uint32_t cols, uint32_t rows, uint32_t step,
+                          const std::vector<uint8_t>& covered, std::vector<uint8_t>* coveredParts) {
   MeshData p;
-  // The grid lines a patch from `first` to `last` keeps: every `step`th, and `last` always.
-  auto lines = [step](uint32_t first, uint32_t last) {
-    std::vector<uint32_t> out;
-    for (uint32_t i = first; i < last; i += step) out.push_back(i);
-    out.push_back(last);
-    return out;
-  };
-  for (uint32_t r0 = 0; r0 + 1 < rows; r0 += kPatchCells)
-    for (uint32_t c0 = 0; c0 + 1 < cols; c0 += kPatchCells) {
-      const std::vector<uint32_t> rs = lines(r0, std::min(r0 + kPatchCells, rows - 1)),
-                                  cs = lines(c0, std::min(c0 + kPatchCells, cols - 1));
-      const uint32_t w = static_cast<uint32_t>(cs.size());
-      const uint32_t base = static_cast<uint32_t>(p.positions.size());
-      for (uint32_t r : rs)
-        for (uint32_t c : cs) {
-          const uint32_t i = r * cols + c;
+  const bool split = !covered.empty() && covered.size() == static_cast<size_t>(cols - 1) * (rows - 1);
+  ForEachPatch(cols, rows, step, [&](const std::vector<uint32_t>& rs, const std::vector<uint32_t>& cs) {
+    const uint32_t w = static_cast<uint32_t>(cs.size()), h = static_cast<uint32_t>(rs.size());
+    // Each quad's sub-mesh within the patch: 0 open, then 1 + the block of covered cells it
+    // starts in.
+    const uint32_t blocksAcross = (cs.back() - cs.front() + kCoveredBlockCells - 1) / kCoveredBlockCells;
+    const uint32_t blocksDown = (rs.back() - rs.front() + kCoveredBlockCells - 1) / kCoveredBlockCells;
+    std::vector<uint32_t> group(static_cast<size_t>(w - 1) * (h - 1), 0);
+    std::vector<uint8_t> used(1 + static_cast<size_t>(blocksAcross) * blocksDown, 0);
+    for (uint32_t r = 0; r + 1 < h; ++r)
+      for (uint32_t c = 0; c + 1 < w; ++c) {
+        uint32_t& g = group[r * (w - 1) + c];
+        if (split && QuadCovered(covered, cols, rs[r], rs[r + 1], cs[c], cs[c + 1]))
+          g = 1 + (rs[r] - rs.front()) / kCoveredBlockCells * blocksAcross + (cs[c] - cs.front()) / kCoveredBlockCells;
+        used[g] = 1;
+      }
+    std::vector<uint32_t> vertex(static_cast<size_t>(w) * h);
+    for (uint32_t g = 0; g < used.size(); ++g) {
+      if (!used[g]) continue;
+      // The vertices this sub-mesh's quads use, in row order, then its quads.
+      std::fill(vertex.begin(), vertex.end(), UINT32_MAX);
+      for (uint32_t r = 0; r + 1 < h; ++r)
+        for (uint32_t c = 0; c + 1 < w; ++c)
+          if (group[r * (w - 1) + c] == g)
+            for (uint32_t k : {r * w + c, r * w + c + 1, (r + 1) * w + c, (r + 1) * w + c + 1}) vertex[k] = 0;
+      for (uint32_t r = 0; r < h; ++r)
+        for (uint32_t c = 0; c < w; ++c) {
+          if (vertex[r * w + c] == UINT32_MAX) continue;
+          vertex[r * w + c] = static_cast<uint32_t>(p.positions.size());
+          const uint32_t i = rs[r] * cols + cs[c];
           p.positions.push_back(grid.positions[i]);
           p.normals.push_back(grid.normals[i]);
           p.uvs.push_back(grid.uvs[i]);
           p.colors.push_back(grid.colors[i]);
         }
       auto& idx = p.submeshes.emplace_back();
-      for (uint32_t r = 0; r + 1 < rs.size(); ++r)
+      for (uint32_t r = 0; r + 1 < h; ++r)
         for (uint32_t c = 0; c + 1 < w; ++c) {
-          uint32_t a = base + r * w + c, b = a + 1, e = a + w, f = e + 1;
+          if (group[r * (w - 1) + c] != g) continue;
+          uint32_t a = vertex[r * w + c], b = vertex[r * w + c + 1], e = vertex[(r + 1) * w + c],
+                   f = vertex[(r + 1) * w + c + 1];
           idx.insert(idx.end(), {a, e, b, b, e, f});
         }
+      if (coveredParts) coveredParts->push_back(g > 0 ? 1 : 0);
     }
+  });
   return p;
 }
 
@@ -128,7 +189,7 @@ void Terrain::Rebuild() {
   }
   std::vector<Color> colours;
   for (int l = 0; l < static_cast<int>(layers.size()) && l < kMaxLayers; ++l) {
-    Color m = MeanColour(layers[l].texture);
+    Color m = layers[l].textureMean ? *layers[l].textureMean : MeanColour(layers[l].texture);
     const Color& c = layers[l].color;
     colours.push_back(Color(c.r * m.r, c.g * m.g, c.b * m.b, 1));
   }
@@ -176,14 +237,43 @@ void Terrain::Rebuild() {
   // each patch always kept) is the mesh's low-detail stand-in for reflections and mirrors: a
   // quarter of the triangles. Neighbouring patches keep the same points along their shared
   // border, so the coarse ground has no cracks either.
+  //
+  // Covered cells go into sub-meshes of their own, one after each patch's open cells, in both
+  // sets. A cell counts as covered only where the whole coarse quad it lies in is, so that the
+  // two sets split alike and keep the same sub-meshes.
+  std::vector<uint8_t> covered;
+  if (!covered_.empty() && (cw_ != static_cast<int>(cols - 1) || ch_ != static_cast<int>(rows - 1))) {
+    Log::Error("Terrain " + name() + ": the covered-cell map has " + std::to_string(cw_) + " x " +
+               std::to_string(ch_) + " cells, the height grid " + std::to_string(cols - 1) + " x " +
+               std::to_string(rows - 1) + "; every cell is drawn");
+  } else if (!covered_.empty()) {
+    covered.assign(covered_.size(), 0);
+    bool any = false;
+    ForEachPatch(cols, rows, 2, [&](const std::vector<uint32_t>& rs, const std::vector<uint32_t>& cs) {
+      for (size_t r = 0; r + 1 < rs.size(); ++r)
+        for (size_t c = 0; c + 1 < cs.size(); ++c) {
+          if (!QuadCovered(covered_, cols, rs[r], rs[r + 1], cs[c], cs[c + 1])) continue;
+          any = true;
+          for (uint32_t y = rs[r]; y < rs[r + 1]; ++y)
+            for (uint32_t x = cs[c]; x < cs[c + 1]; ++x) covered[static_cast<size_t>(y) * (cols - 1) + x] = 1;
+        }
+    });
+    if (!any) covered.clear();
+  }
+  const bool large = rows - 1 > kPatchCells || cols - 1 > kPatchCells;
   std::shared_ptr<Mesh> coarse;
-  if (rows - 1 > kPatchCells || cols - 1 > kPatchCells) {
-    MeshData fine = Patches(d, cols, rows, 1);
-    coarse = std::make_shared<Mesh>(Patches(d, cols, rows, 2), name() + " terrain (low detail)");
-    coarse->ReleaseDataAfterUpload();
+  std::vector<uint8_t> coveredParts;
+  if (large || !covered.empty()) {
+    MeshData fine = Patches(d, cols, rows, 1, covered, &coveredParts);
+    if (large) {
+      coarse = std::make_shared<Mesh>(Patches(d, cols, rows, 2, covered), name() + " terrain (low detail)");
+      coarse->ReleaseDataAfterUpload();
+      if (!covered.empty()) coarse->SetCoveredSubmeshes(coveredParts);
+    }
     d = std::move(fine);
   }
   mesh_ = std::make_shared<Mesh>(std::move(d), name() + " terrain");
+  if (!covered.empty()) mesh_->SetCoveredSubmeshes(std::move(coveredParts));
   // Heights are read from the grid (SampleHeight, the collider), never from the mesh.
   mesh_->ReleaseDataAfterUpload();
   mesh_->SetLowDetail(std::move(coarse));
@@ -216,6 +306,18 @@ void Terrain::Awake() {
       for (size_t i = 0; i < static_cast<size_t>(map->width()) * map->height(); ++i)
         for (int l = 0; l < layerCount; ++l) w[i * layerCount + l] = px[i * 4 + l] / 255.0f;
       SetAlphamaps(map->width(), map->height(), layerCount, std::move(w));
+    }
+  }
+  if (!covered.empty()) {
+    auto bytes = files::ReadAll(Paths::ContentFile(covered));
+    std::shared_ptr<Texture> map = bytes ? Texture::FromImageBytes(*bytes, covered) : nullptr;
+    if (!map) {
+      Log::Error("Terrain " + name() + ": cannot read the covered-cell map " + covered + "; every cell is drawn");
+    } else {
+      std::vector<uint8_t> c(static_cast<size_t>(map->width()) * map->height());
+      const auto& px = map->pixels();
+      for (size_t i = 0; i < c.size(); ++i) c[i] = px[i * 4] >= 128 ? 1 : 0;
+      SetCoveredCells(map->width(), map->height(), std::move(c));
     }
   }
   Rebuild();

@@ -11,8 +11,15 @@
 // vertex takes the layers' colours (times their picture's mean colour) mixed by the weights
 // there; points without weight show layer 0.
 //
+// The covered-cell map ("covered", a PNG, optional) marks the grid cells that other opaque ground
+// (a town's streets and blocks) lies over wholly: one pixel per cell, row 0 at z = 0, column 0 at
+// x = 0, red at half or more for covered. Covered cells are drawn apart from the rest of their
+// patch, and only when the camera may leave that other ground out (part of them beyond its draw
+// distance). Heights and collision stay the whole grid's.
+//
 // Scene fields: "heights": "terrain/town.height", "size": [x, y, z], "weights": "terrain/w.png",
-// "layers": [{"color": [r, g, b, a], "texture": "textures/grass.png"}, ...].
+// "covered": "terrain/c.png", "layers": [{"color": [r, g, b, a], "texture": "textures/grass.png",
+// "textureMean": [r, g, b, a]}, ...].
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +37,8 @@ class Mesh;
 struct TerrainLayer {
   Color color{1, 1, 1, 1};
   std::string texture;  // content-relative picture; "" for none
+  // The picture's mean colour when the scene gives it (then the picture is not decoded).
+  std::optional<Color> textureMean;
 };
 
 class Terrain : public Behaviour<Terrain> {
@@ -40,6 +49,7 @@ class Terrain : public Behaviour<Terrain> {
   std::string heights;  // content-relative height grid (mesh_data.h)
   Vec3 size{1000, 0, 1000};
   std::string weights;  // content-relative weight map
+  std::string covered;  // content-relative covered-cell map
   std::vector<TerrainLayer> layers;
 
   // --- data (from the files on Awake, or set in code) ---
@@ -54,6 +64,10 @@ class Terrain : public Behaviour<Terrain> {
   float GetAlphamap(int z, int x, int layer) const;
   // Weights of every layer at the weight-map point nearest to a world point (clamped to the map).
   std::vector<float> WeightsAt(const Vec3& world) const;
+  // Cells covered by other ground: `width` x `height` cells (the grid's columns - 1 by rows - 1),
+  // row by row, non-zero for covered. Empty for none; of the wrong size, none is taken.
+  void SetCoveredCells(int width, int height, std::vector<uint8_t> covered);
+  const std::vector<uint8_t>& coveredCells() const { return covered_; }
   // World height of the ground under a world point (bilinear within a grid cell, clamped to the
   // grid); the object's height when there is no grid.
   float SampleHeight(const Vec3& world) const;
@@ -65,12 +79,22 @@ class Terrain : public Behaviour<Terrain> {
 
   // Cells along a side of the square patches a large terrain is drawn in.
   static constexpr uint32_t kPatchCells = 32;
-  // The patches of a `cols` x `rows` point grid (`grid` holds its vertices row by row), one
-  // sub-mesh each with its own copy of its vertices, keeping every `step`th grid line and each
-  // patch's last ones.
-  static MeshData Patches(const MeshData& grid, uint32_t cols, uint32_t rows, uint32_t step);
+  // Cells along a side of the square blocks a patch's covered cells are drawn in (small, so
+  // that a camera can leave out the blocks near it).
+  static constexpr uint32_t kCoveredBlockCells = 8;
+  // The patches of a `cols` x `rows` point grid (`grid` holds its vertices row by row), keeping
+  // every `step`th grid line and each patch's last ones. Without `covered` (one flag per cell,
+  // row by row), one sub-mesh per patch. With it, each patch gives its open quads and then its
+  // covered ones (a quad is covered when every cell in it is) block by block, one sub-mesh for
+  // each that has quads, each with its own copy of the vertices it uses; `coveredParts` gets a
+  // flag per sub-mesh.
+  static MeshData Patches(const MeshData& grid, uint32_t cols, uint32_t rows, uint32_t step,
+                          const std::vector<uint8_t>& covered = {}, std::vector<uint8_t>* coveredParts = nullptr);
 
   void Awake() override;
+
+  // Mean colour of a content-relative picture's pixels (white for none).
+  static Color MeanColour(const std::string& texture);
 
  private:
   // The weights of the weight-map point nearest to `world`, the grid starting at `origin` (the
@@ -80,6 +104,8 @@ class Terrain : public Behaviour<Terrain> {
   HeightGrid grid_;
   int aw_ = 0, ah_ = 0, al_ = 0;
   std::vector<float> alpha_;  // (z * aw + x) * al + layer
+  int cw_ = 0, ch_ = 0;
+  std::vector<uint8_t> covered_;  // z * cw + x
   std::shared_ptr<Mesh> mesh_;
 };
 
@@ -92,10 +118,17 @@ struct FieldCodec<TerrainLayer> {
       if (!v["texture"].is_string()) return false;
       out.texture = v["texture"].get<std::string>();
     }
+    if (v.contains("textureMean")) {
+      Color mean;
+      if (!FieldCodec<Color>::Read(v["textureMean"], mean, ctx)) return false;
+      out.textureMean = mean;
+    }
     return true;
   }
   static nlohmann::json Write(const TerrainLayer& l) {
-    return {{"color", FieldCodec<Color>::Write(l.color)}, {"texture", l.texture}};
+    nlohmann::json j = {{"color", FieldCodec<Color>::Write(l.color)}, {"texture", l.texture}};
+    if (l.textureMean) j["textureMean"] = FieldCodec<Color>::Write(*l.textureMean);
+    return j;
   }
 };
 

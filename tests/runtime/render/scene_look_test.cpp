@@ -436,15 +436,96 @@ TEST_F(TerrainFiles, MissingOrMismatchedDataLogsAndLeavesAUsableTerrain) {
   auto* t = go->AddComponent<Terrain>();
   t->heights = "terrain/none.height";
   t->weights = "terrain/none.png";
+  t->covered = "terrain/none_covered.png";
   LogCapture log;
   go->SetActive(true);
   EXPECT_TRUE(log.Contains("Terrain Broken: cannot read the weight map terrain/none.png; every "
                            "point shows layer 0"));
+  EXPECT_TRUE(log.Contains("Terrain Broken: cannot read the covered-cell map terrain/none_covered.png; every "
+                           "cell is drawn"));
   EXPECT_EQ(t->mesh(), nullptr);
   EXPECT_FLOAT_EQ(t->SampleHeight(Vec3(3, 0, 3)), 0);
   t->SetAlphamaps(2, 2, 1, {1, 0, 0});
   EXPECT_TRUE(log.Contains("Terrain Broken: weight map of the wrong size; every point shows layer 0"));
   EXPECT_TRUE(t->WeightsAt(Vec3(0)).empty());
+  t->SetCoveredCells(2, 2, {1, 1, 1});
+  EXPECT_TRUE(log.Contains("Terrain Broken: covered-cell map of the wrong size; every cell is drawn"));
+  EXPECT_TRUE(t->coveredCells().empty());
+  // A map of another grid's size: every cell drawn, none apart.
+  HeightGrid g;
+  g.columns = g.rows = 5;
+  g.heights.assign(25, 1.0f);
+  t->SetHeights(g);
+  t->SetCoveredCells(3, 3, std::vector<uint8_t>(9, 1));
+  t->Rebuild();
+  EXPECT_TRUE(log.Contains("Terrain Broken: the covered-cell map has 3 x 3 cells, the height grid 4 x 4; "
+                           "every cell is drawn"));
+  ASSERT_NE(t->mesh(), nullptr);
+  EXPECT_EQ(t->mesh()->data().TriangleCount(), 32u);
+  EXPECT_FALSE(t->mesh()->submeshCovered(0));
+}
+
+// A layer whose mean colour the scene gives tints the ground with it and leaves its picture
+// unread (here there is none to read).
+TEST_F(TerrainFiles, ALayersGivenMeanColourSparesReadingItsPicture) {
+  GameObject* go = GameObject::Create("Ground");
+  go->SetActive(false);
+  auto* t = go->AddComponent<Terrain>();
+  HeightGrid g;
+  g.columns = g.rows = 2;
+  g.heights.assign(4, 0.0f);
+  t->SetHeights(g);
+  t->layers = {TerrainLayer{Color(0.5f, 1, 1, 1), "textures/none.png", Color(0.5f, 0.25f, 1, 1)}};
+  LogCapture log;
+  go->SetActive(true);
+  EXPECT_TRUE(log.Texts().empty()) << log.Texts().front();
+  ASSERT_NE(t->mesh(), nullptr);
+  for (const Vec4& c : t->mesh()->data().colors) EXPECT_EQ(c, Vec4(0.25f, 0.25f, 1, 1));
+}
+
+// Covered cells read from their map (red at half or more) go into sub-meshes of their own, in
+// the fine and the coarse patches alike: only where a whole coarse quad is covered, so that both
+// keep the same sub-meshes with the same flags.
+TEST_F(TerrainFiles, CoveredCellsComeFromTheirMapAndSplitBothPatchSetsAlike) {
+  HeightGrid g;
+  g.columns = g.rows = 70;
+  for (uint32_t r = 0; r < 70; ++r)
+    for (uint32_t c = 0; c < 70; ++c) g.heights.push_back(std::sin(c * 0.5f) + std::cos(r * 0.4f));
+  std::ofstream(dir_ / "terrain/t.height", std::ios::binary) << g.Serialize();
+  // Cells x 10..44, z 12..39 covered (column 44 has no partner in its coarse quad), one lone cell
+  // at (7, 50), and a faint red at (60, 60) that is not covered.
+  std::vector<unsigned char> px(69 * 69 * 4, 0);
+  auto set = [&](int x, int z, unsigned char red) { px[(z * 69 + x) * 4] = red, px[(z * 69 + x) * 4 + 3] = 255; };
+  for (int z = 12; z < 40; ++z)
+    for (int x = 10; x < 45; ++x) set(x, z, 255);
+  set(7, 50, 200);
+  set(60, 60, 100);
+  stbi_write_png((dir_ / "terrain/c.png").string().c_str(), 69, 69, 4, px.data(), 69 * 4);
+
+  GameObject* go = GameObject::Create("Ground");
+  go->SetActive(false);
+  auto* t = go->AddComponent<Terrain>();
+  t->heights = "terrain/t.height";
+  t->covered = "terrain/c.png";
+  t->size = Vec3(690, 0, 690);
+  go->SetActive(true);
+  int read = 0;
+  for (uint8_t v : t->coveredCells()) read += v;
+  EXPECT_EQ(read, 35 * 28 + 1);
+  ASSERT_NE(t->mesh(), nullptr);
+  Mesh* low = t->mesh()->lowDetail();
+  ASSERT_NE(low, nullptr);
+  ASSERT_EQ(low->submeshCount(), t->mesh()->submeshCount());
+  size_t coveredTriangles = 0, parts = 0;
+  for (size_t s = 0; s < low->submeshCount(); ++s) {
+    EXPECT_EQ(low->submeshCovered(s), t->mesh()->submeshCovered(s)) << "sub-mesh " << s;
+    if (!t->mesh()->submeshCovered(s)) continue;
+    ++parts;
+    coveredTriangles += t->mesh()->data().submeshes[s].size() / 3;
+  }
+  EXPECT_EQ(coveredTriangles, 2u * 34 * 28);
+  EXPECT_GE(parts, 4u);  // 8-cell blocks
+  EXPECT_EQ(t->mesh()->data().TriangleCount(), 2u * 69 * 69);
 }
 
 TEST(Water, SimpleReflectiveAndRefractiveLooks) {
@@ -488,14 +569,24 @@ TEST(Water, SimpleReflectiveAndRefractiveLooks) {
 // The ground's patches, fine and coarse, over grids whose cell counts leave a full patch, an odd
 // remainder and a single cell at the far edges: together they cover the grid once, wind clockwise
 // from above like the whole grid, and meet without a crack (every edge inside the grid is shared
-// by exactly two triangles, so no T-junction leaves a gap).
+// by exactly two triangles, so no T-junction leaves a gap). The same holds with covered cells
+// split off into sub-meshes of their own (a block of them and a lone cell).
 TEST(TerrainPatches, FineAndCoarsePatchesCoverTheGridWithoutCracks) {
   struct Case {
     uint32_t cols, rows;
   } cases[] = {{70, 70}, {66, 40}, {34, 34}, {97, 35}};
   for (const Case& c : cases)
-    for (uint32_t step : {1u, 2u}) {
-      SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) + ", step " + std::to_string(step));
+    for (uint32_t step : {1u, 2u})
+    for (bool withCovered : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) + ", step " + std::to_string(step) +
+                   (withCovered ? ", covered cells" : ""));
+      std::vector<uint8_t> covered;
+      if (withCovered) {
+        covered.assign(static_cast<size_t>(c.cols - 1) * (c.rows - 1), 0);
+        for (uint32_t r = 3; r < 20; ++r)
+          for (uint32_t col = 5; col < 31; ++col) covered[r * (c.cols - 1) + col] = 1;
+        covered[25 * (c.cols - 1) + 7] = 1;
+      }
       MeshData grid;
       for (uint32_t r = 0; r < c.rows; ++r)
         for (uint32_t col = 0; col < c.cols; ++col) {
@@ -504,9 +595,31 @@ TEST(TerrainPatches, FineAndCoarsePatchesCoverTheGridWithoutCracks) {
           grid.uvs.push_back(Vec2(col, r));
           grid.colors.push_back(Vec4(1));
         }
-      MeshData p = Terrain::Patches(grid, c.cols, c.rows, step);
+      std::vector<uint8_t> parts;
+      MeshData p = Terrain::Patches(grid, c.cols, c.rows, step, covered, &parts);
       const uint32_t across = (c.cols - 2) / Terrain::kPatchCells + 1, down = (c.rows - 2) / Terrain::kPatchCells + 1;
-      EXPECT_EQ(p.submeshes.size(), static_cast<size_t>(across) * down);
+      ASSERT_EQ(parts.size(), p.submeshes.size());
+      if (!withCovered) EXPECT_EQ(p.submeshes.size(), static_cast<size_t>(across) * down);
+      // A covered sub-mesh's triangles lie on covered cells within one block, an open one's
+      // on at least one open cell.
+      size_t coveredTriangles = 0;
+      for (size_t s = 0; s < p.submeshes.size(); ++s) {
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (size_t t = 0; t + 2 < p.submeshes[s].size(); t += 3) {
+          Vec3 mid(0);
+          for (int k = 0; k < 3; ++k) {
+            const Vec3& v = p.positions[p.submeshes[s][t + k]];
+            mid += v / 3.0f;
+            lo = glm::min(lo, v);
+            hi = glm::max(hi, v);
+          }
+          const size_t cell = static_cast<size_t>(mid.z / 10) * (c.cols - 1) + static_cast<size_t>(mid.x / 10);
+          if (parts[s]) EXPECT_TRUE(covered[cell]) << "sub-mesh " << s;
+          coveredTriangles += parts[s];
+        }
+        if (parts[s]) EXPECT_LE(std::max(hi.x - lo.x, hi.z - lo.z), 10.0f * Terrain::kCoveredBlockCells);
+      }
+      if (withCovered && step == 1) EXPECT_EQ(coveredTriangles, 2u * (17 * 26 + 1));
       const float maxX = (c.cols - 1) * 10.0f, maxZ = (c.rows - 1) * 10.0f;
       std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> edges;
       double area = 0;

@@ -583,6 +583,30 @@ TEST(WindowRender, FlatThingsBesideTheViewAreNotDrawn) {
   }
 }
 
+// A terrain of 70 x 70 points over 690 m centred on the origin, wavy or flat, and a camera (by
+// default 40 m over its near edge) looking along it, `pitch` degrees down.
+Terrain* LargeTerrain(bool wavy) {
+  GameObject* ground = GameObject::Create("Ground");
+  ground->transform().SetPosition(Vec3(-345, 0, -345));
+  auto* t = ground->AddComponent<Terrain>();
+  t->size = Vec3(690, 0, 690);
+  HeightGrid g;
+  g.columns = g.rows = 70;
+  for (uint32_t r = 0; r < 70; ++r)
+    for (uint32_t c = 0; c < 70; ++c) g.heights.push_back(wavy ? std::sin(c * 0.5f) + std::cos(r * 0.4f) : 0.0f);
+  t->SetHeights(std::move(g));
+  return t;
+}
+Camera* OverTheTerrain(const char* name, float pitch, Vec3 at = Vec3(0, 40, -300)) {
+  GameObject* cam = GameObject::Create(name);
+  cam->transform().SetPosition(at);
+  cam->transform().SetRotation(EulerToQuat(Vec3(pitch, 0, 0)));
+  auto* c = cam->AddComponent<Camera>();
+  c->clearFlags = CameraClear::SolidColor;
+  c->farClipPlane = 2000;
+  return c;
+}
+
 // A large terrain seen by the screen camera, then the same view drawn into a render texture (as a
 // mirror draws it): the screen gets every fine patch, the texture the coarse ones, about a
 // quarter of the triangles but still ground.
@@ -591,30 +615,12 @@ TEST(WindowRender, ARenderTextureCameraDrawsTheTerrainsCoarsePatches) {
   std::string png = ShotPath("render_terrain_coarse.png");
   static bool intoTexture = false;
   auto build = [] {
-    GameObject* ground = GameObject::Create("Ground");
-    ground->transform().SetPosition(Vec3(-345, 0, -345));
-    auto* t = ground->AddComponent<Terrain>();
-    t->size = Vec3(690, 0, 690);
-    HeightGrid g;
-    g.columns = g.rows = 70;
-    for (uint32_t r = 0; r < 70; ++r)
-      for (uint32_t c = 0; c < 70; ++c) g.heights.push_back(std::sin(c * 0.5f) + std::cos(r * 0.4f));
-    t->SetHeights(std::move(g));
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->transform().SetPosition(Vec3(0, 40, -300));
-    cam->transform().SetRotation(EulerToQuat(Vec3(20, 0, 0)));
-    auto* c = cam->AddComponent<Camera>();
-    c->clearFlags = CameraClear::SolidColor;
-    c->farClipPlane = 2000;
+    LargeTerrain(true);
+    Camera* c = OverTheTerrain("Main Camera", 20);
     if (intoTexture) {
       c->cullingMask = 0;
-      GameObject* view = GameObject::Create("Mirror Camera");
-      view->transform().SetPosition(Vec3(0, 40, -300));
-      view->transform().SetRotation(EulerToQuat(Vec3(20, 0, 0)));
-      auto* m = view->AddComponent<Camera>();
-      m->clearFlags = CameraClear::SolidColor;
-      m->farClipPlane = 2000;
-      m->targetTexture = std::make_shared<RenderTexture>(320, 180, 16, false, "mirror");
+      OverTheTerrain("Mirror Camera", 20)->targetTexture =
+          std::make_shared<RenderTexture>(320, 180, 16, false, "mirror");
     }
   };
   int64_t triangles[2] = {0, 0};
@@ -626,6 +632,48 @@ TEST(WindowRender, ARenderTextureCameraDrawsTheTerrainsCoarsePatches) {
   EXPECT_GT(triangles[0], 8000) << "the fine patches in view";
   EXPECT_GT(triangles[1], 0);
   EXPECT_LT(triangles[1] * 3, triangles[0]);
+}
+
+// Covered terrain cells (a block near the camera, another 600 m off) are left out while all of
+// a block lies within the camera's draw distance, and drawn where what covers them may be left
+// out: at the highest quality (1200 m) neither shows, at the lowest (200 m) the far block does.
+// A camera half a metre over the near block (its near plane could cut the cover) gets the piece
+// of it that it stands over.
+TEST(WindowRender, CoveredTerrainCellsAreDrawnOnlyBeyondTheDrawDistance) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (scripts/test starts Xvfb)";
+  std::string png = ShotPath("render_terrain_covered.png");
+  static bool withCovered = false;
+  static int quality = 5;
+  static Vec3 at(0, 40, -300);
+  auto build = [] {
+    Terrain* t = LargeTerrain(false);
+    if (withCovered) {
+      std::vector<uint8_t> covered(69 * 69, 0);
+      for (int z = 10; z < 20; ++z)
+        for (int x = 30; x < 40; ++x) covered[z * 69 + x] = 1;  // 100 m ahead of the camera
+      for (int z = 60; z < 68; ++z)
+        for (int x = 30; x < 40; ++x) covered[z * 69 + x] = 1;  // 600 m ahead
+      t->SetCoveredCells(69, 69, std::move(covered));
+      t->Rebuild();
+    }
+    QualitySettings::SetQualityLevel(quality);
+    OverTheTerrain("Main Camera", 10, at);
+  };
+  auto run = [&](bool covered, int level, Vec3 camera) {
+    withCovered = covered;
+    quality = level;
+    at = camera;
+    EXPECT_EQ(testscene::WindowShot(build, 320, 180, 2, png), 0);
+    return LastRenderStats().triangles;
+  };
+  const Vec3 high(0, 40, -300), low(0, 0.5f, -200);
+  const int64_t all = run(false, 5, high), nearAndFar = run(true, 5, high), far = run(true, 0, high);
+  const int64_t allLow = run(false, 5, low), closeBy = run(true, 5, low);
+  QualitySettings::SetQualityLevel(3);
+  EXPECT_EQ(all - nearAndFar, 2 * (100 + 80)) << "both blocks left out";
+  EXPECT_EQ(all - far, 2 * 100) << "the far block drawn";
+  // The 8 x 6 cells of the near block's piece the camera stands over are drawn.
+  EXPECT_EQ(allLow - closeBy, 2 * (100 + 80 - 48)) << "the piece under the camera drawn";
 }
 
 // Changes a box on the second frame: the renderer keeps what it draws from only while nothing
