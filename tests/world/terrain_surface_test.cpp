@@ -143,7 +143,9 @@ TEST(CoveredCells, TheTownsHideTheirInsideAndKeepTheirBorders) {
                             z0 >= town.innerMin.y + 1 && z0 + cell <= town.innerMax.y - 1;
         const bool reaches = x0 < town.outerMax.x && x0 + cell > town.outerMin.x && z0 < town.outerMax.y &&
                              z0 + cell > town.outerMin.y;
-        if (reaches && !within) EXPECT_FALSE(covered[static_cast<size_t>(j) * n + i]) << town.name << " cell " << i << ", " << j;
+        if (reaches && !within) {
+          EXPECT_FALSE(covered[static_cast<size_t>(j) * n + i]) << town.name << " cell " << i << ", " << j;
+        }
         inside += within && covered[static_cast<size_t>(j) * n + i];
       }
     EXPECT_GT(inside, 300) << town.name;

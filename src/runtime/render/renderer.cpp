@@ -800,7 +800,7 @@ struct GlRenderer::Impl {
     // Whether the mesh is seen goes by its whole bounds; a sub-mesh of it out of view is left
     // out (a large mesh split into sub-meshes, like the terrain's patches, then costs only the
     // patches in view).
-    // A part left out as covered still casts its shadow.
+    // A block left out as covered still casts its shadow.
     auto consider = [&](Mesh* mesh, size_t sub, Material* mat, const Mat4& model, const Sphere& b,
                         const Sphere& part, const Box& box, int layer, bool cast, bool receive, bool covered) {
       if (!mat || mat->kind() == ShaderKind::Sky) return false;

@@ -14,7 +14,7 @@
 // The covered-cell map ("covered", a PNG, optional) marks the grid cells that other opaque ground
 // (a town's streets and blocks) lies over wholly: one pixel per cell, row 0 at z = 0, column 0 at
 // x = 0, red at half or more for covered. Covered cells are drawn apart from the rest of their
-// patch, and only when the camera may leave that other ground out (part of them beyond its draw
+// patch, and only when the camera may leave that other ground out (some of them beyond its draw
 // distance). Heights and collision stay the whole grid's.
 //
 // Scene fields: "heights": "terrain/town.height", "size": [x, y, z], "weights": "terrain/w.png",

@@ -308,7 +308,7 @@ TEST_F(TerrainFiles, LayersWeightsAndHeightsComeFromTheFilesAndReadBackPerPoint)
   t->heights = "terrain/t.height";
   t->weights = "terrain/w.png";
   t->size = Vec3(20, 0, 10);
-  t->layers = {{Color(0, 1, 0, 1), ""}, {Color(1, 1, 0, 1), ""}, {Color(0.2f, 0.2f, 0.2f, 1), ""}};
+  t->layers = {{Color(0, 1, 0, 1), "", {}}, {Color(1, 1, 0, 1), "", {}}, {Color(0.2f, 0.2f, 0.2f, 1), "", {}}};
   go->SetActive(true);
   ASSERT_EQ(t->alphamapWidth(), 2);
   ASSERT_EQ(t->alphamapHeight(), 2);
@@ -516,15 +516,15 @@ TEST_F(TerrainFiles, CoveredCellsComeFromTheirMapAndSplitBothPatchSetsAlike) {
   Mesh* low = t->mesh()->lowDetail();
   ASSERT_NE(low, nullptr);
   ASSERT_EQ(low->submeshCount(), t->mesh()->submeshCount());
-  size_t coveredTriangles = 0, parts = 0;
+  size_t coveredTriangles = 0, blocks = 0;
   for (size_t s = 0; s < low->submeshCount(); ++s) {
     EXPECT_EQ(low->submeshCovered(s), t->mesh()->submeshCovered(s)) << "sub-mesh " << s;
     if (!t->mesh()->submeshCovered(s)) continue;
-    ++parts;
+    ++blocks;
     coveredTriangles += t->mesh()->data().submeshes[s].size() / 3;
   }
   EXPECT_EQ(coveredTriangles, 2u * 34 * 28);
-  EXPECT_GE(parts, 4u);  // 8-cell blocks
+  EXPECT_GE(blocks, 4u);  // 8-cell blocks
   EXPECT_EQ(t->mesh()->data().TriangleCount(), 2u * 69 * 69);
 }
 
@@ -599,7 +599,9 @@ TEST(TerrainPatches, FineAndCoarsePatchesCoverTheGridWithoutCracks) {
       MeshData p = Terrain::Patches(grid, c.cols, c.rows, step, covered, &parts);
       const uint32_t across = (c.cols - 2) / Terrain::kPatchCells + 1, down = (c.rows - 2) / Terrain::kPatchCells + 1;
       ASSERT_EQ(parts.size(), p.submeshes.size());
-      if (!withCovered) EXPECT_EQ(p.submeshes.size(), static_cast<size_t>(across) * down);
+      if (!withCovered) {
+        EXPECT_EQ(p.submeshes.size(), static_cast<size_t>(across) * down);
+      }
       // A covered sub-mesh's triangles lie on covered cells within one block, an open one's
       // on at least one open cell.
       size_t coveredTriangles = 0;
@@ -614,12 +616,18 @@ TEST(TerrainPatches, FineAndCoarsePatchesCoverTheGridWithoutCracks) {
             hi = glm::max(hi, v);
           }
           const size_t cell = static_cast<size_t>(mid.z / 10) * (c.cols - 1) + static_cast<size_t>(mid.x / 10);
-          if (parts[s]) EXPECT_TRUE(covered[cell]) << "sub-mesh " << s;
+          if (parts[s]) {
+            EXPECT_TRUE(covered[cell]) << "sub-mesh " << s;
+          }
           coveredTriangles += parts[s];
         }
-        if (parts[s]) EXPECT_LE(std::max(hi.x - lo.x, hi.z - lo.z), 10.0f * Terrain::kCoveredBlockCells);
+        if (parts[s]) {
+          EXPECT_LE(std::max(hi.x - lo.x, hi.z - lo.z), 10.0f * Terrain::kCoveredBlockCells);
+        }
       }
-      if (withCovered && step == 1) EXPECT_EQ(coveredTriangles, 2u * (17 * 26 + 1));
+      if (withCovered && step == 1) {
+        EXPECT_EQ(coveredTriangles, 2u * (17 * 26 + 1));
+      }
       const float maxX = (c.cols - 1) * 10.0f, maxZ = (c.rows - 1) * 10.0f;
       std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> edges;
       double area = 0;

@@ -489,7 +489,7 @@ TEST(WindowRender, MeshesAndPicturesFreedAfterUploadStillAnswerAndDraw) {
     RenderSettings::ambientLight = Color(1, 1, 1, 1);
     terrain = GameObject::Create("Ground")->AddComponent<Terrain>();
     terrain->size = Vec3(100, 0, 100);
-    terrain->layers = {TerrainLayer{Color(1, 0, 0, 1), ""}};
+    terrain->layers = {TerrainLayer{Color(1, 0, 0, 1), "", {}}};
     HeightGrid g;
     g.columns = g.rows = 40;  // patches of its own
     g.heights.assign(40 * 40, 0.0f);
