@@ -116,9 +116,8 @@ void StaticIndex::Query(const btVector3& lo, const btVector3& hi, std::vector<vo
     const Entry& e = entries_[i];
     if (Meets(lo, hi, e.lo, e.hi)) found_.push_back(i);
   }
-  if (!cellsSorted) std::sort(found_.begin(), found_.begin() + static_cast<long>(fromCells));
-  if (fromCells > 0 && fromCells < found_.size())
-    std::inplace_merge(found_.begin(), found_.begin() + static_cast<long>(fromCells), found_.end());
+  // Entry numbers ascending are the answers' order (one cell's, and the wide ones, are already).
+  if (!cellsSorted || (fromCells > 0 && fromCells < found_.size())) std::sort(found_.begin(), found_.end());
   for (uint32_t i : found_) out.push_back(entries_[i].item);
 }
 
