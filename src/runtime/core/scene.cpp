@@ -101,8 +101,9 @@ void Scene::DestroyMarked() {
     const Marked m = std::move(marked_.back());
     marked_.pop_back();
     if (m.life.expired() || !m.obj->markedForDestroy()) continue;
-    auto at = std::lower_bound(objects_.begin(), objects_.end(), m.index,
-                               [](const std::unique_ptr<GameObject>& o, uint64_t i) { return o->creationIndex() < i; });
+    auto at = std::lower_bound(
+        objects_.begin(), objects_.end(), m.index,
+        [](const std::unique_ptr<GameObject>& o, uint64_t i) { return o->creationIndex() < i; });
     if (at == objects_.end() || at->get() != m.obj) continue;
     any = true;
     from = std::min(from, static_cast<size_t>(at - objects_.begin()));
@@ -113,12 +114,15 @@ void Scene::DestroyMarked() {
     if (p && p->gameObject()->markedForDestroy()) continue;
     const size_t before = marked_.size();
     m.obj->RunDestroyCallbacks();
-    for (size_t k = before + 1; k <= marked_.size(); ++k) std::push_heap(marked_.begin(), marked_.begin() + static_cast<long>(k), later);
+    for (size_t k = before + 1; k <= marked_.size(); ++k)
+      std::push_heap(marked_.begin(), marked_.begin() + static_cast<long>(k), later);
   }
   if (any) ReleaseMarked(from);
 }
 
-void Scene::NoteMarkedObject(GameObject* obj) { marked_.push_back({obj, obj->lifeToken(), obj->creationIndex()}); }
+void Scene::NoteMarkedObject(GameObject* obj) {
+  marked_.push_back({obj, obj->lifeToken(), obj->creationIndex()});
+}
 
 void Scene::ReleaseMarked(size_t from) {
   // Objects marked by a destroy callback go too (their callbacks are skipped); children are

@@ -7,18 +7,22 @@ namespace rh::physics_detail {
 
 namespace {
 constexpr int kMaxCellsPerAxis = 1024;
-constexpr float kWideCells = 4096;  // an object over more cells than this (the terrain) is offered to every search
+// An object over more cells than this (the terrain) is offered to every search.
+constexpr float kWideCells = 4096;
 
 bool Meets(const btVector3& alo, const btVector3& ahi, const btVector3& blo, const btVector3& bhi) {
   return alo.x() <= bhi.x() && ahi.x() >= blo.x() && alo.y() <= bhi.y() && ahi.y() >= blo.y() &&
          alo.z() <= bhi.z() && ahi.z() >= blo.z();
 }
-bool Finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool Finite(const btVector3& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 }  // namespace
 
 void StaticIndex::Build(std::vector<Entry> entries) {
   entries_ = std::move(entries);
-  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const Entry& a, const Entry& b) { return a.order < b.order; });
   wide_.clear();
   start_.clear();
   cellItems_.clear();
