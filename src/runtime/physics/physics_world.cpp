@@ -1401,41 +1401,35 @@ const StaticIndex& PhysicsWorld::SolidStatics() {
 
 void PhysicsWorld::CheckResting() {
   bodiesMoved_ = false;
-  // Still right when every body asleep in the world is in the index with the same bounds, and
-  // the others in the world are the awake list, in order.
+  auto proxy = [](const BodyRec* b) { return b->inWorld && b->body ? b->body->getBroadphaseHandle() : nullptr; };
+  // Still right when the bodies asleep in the world are the index's entries, in order and with
+  // the same bounds, and the others in the world the awake list, in order.
+  const std::vector<StaticIndex::Entry>& resting = restingIndex_.entries();
+  size_t r = 0, a = 0;
   bool same = true;
-  size_t resting = 0, awake = 0;
-  for (auto& bp : bodies_) {
-    const BodyRec* b = bp.get();
-    const btBroadphaseProxy* p = b->inWorld && b->body ? b->body->getBroadphaseHandle() : nullptr;
-    const bool rest = p && !b->body->isActive();
-    if (rest != b->resting) {
-      same = false;
-    } else if (rest) {
-      ++resting;
-      same = p->m_aabbMin == b->restLo && p->m_aabbMax == b->restHi;
-    } else if (p) {
-      same = awake < awake_.size() && awake_[awake] == b;
-      ++awake;
+  for (size_t i = 0; same && i < bodies_.size(); ++i) {
+    const BodyRec* b = bodies_[i].get();
+    const btBroadphaseProxy* p = proxy(b);
+    if (!p) continue;
+    if (b->body->isActive()) {
+      same = a < awake_.size() && awake_[a] == b;
+      ++a;
+    } else {
+      same = r < resting.size() && resting[r].item == b && resting[r].lo == p->m_aabbMin &&
+             resting[r].hi == p->m_aabbMax;
+      ++r;
     }
-    if (!same) break;
   }
-  if (same && resting == restingCount_ && awake == awake_.size()) return;
+  if (same && r == resting.size() && a == awake_.size()) return;
   awake_.clear();
   std::vector<StaticIndex::Entry> entries;
   for (size_t i = 0; i < bodies_.size(); ++i) {
     BodyRec* b = bodies_[i].get();
-    const btBroadphaseProxy* p = b->inWorld && b->body ? b->body->getBroadphaseHandle() : nullptr;
-    b->resting = p && !b->body->isActive();
-    if (b->resting) {
-      b->restLo = p->m_aabbMin;
-      b->restHi = p->m_aabbMax;
-      entries.push_back({b->restLo, b->restHi, i, b});
-    } else if (p) {
-      awake_.push_back(b);
-    }
+    const btBroadphaseProxy* p = proxy(b);
+    if (!p) continue;
+    if (b->body->isActive()) awake_.push_back(b);
+    else entries.push_back({p->m_aabbMin, p->m_aabbMax, i, b});
   }
-  restingCount_ = entries.size();
   restingIndex_.Build(std::move(entries));
 }
 

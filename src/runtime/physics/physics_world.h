@@ -75,10 +75,6 @@ struct ColliderRec {
 
 struct BodyRec {
   Rigidbody* rb = nullptr;
-  // Asleep in the world when the ray searches' index of resting bodies was last made, with the
-  // bounds it was made with.
-  bool resting = false;
-  btVector3 restLo{0, 0, 0}, restHi{0, 0, 0};
   std::weak_ptr<void> life;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
@@ -191,8 +187,7 @@ class PhysicsWorld : public EngineSystem {
   // The bodies for the same searches: those awake, tested one by one, and an index of those
   // asleep (their bounds stay put), checked again after anything that may move a body's bounds.
   std::vector<BodyRec*> awake_;
-  StaticIndex restingIndex_;
-  size_t restingCount_ = 0;
+  StaticIndex restingIndex_;  // entries in bodies_ order, with the bounds they were made with
   bool bodiesMoved_ = true;
   std::vector<ColliderRec*> movedZones_;
   uint64_t nextSerial_ = 1;  // static triggers awake for this step (they moved)

@@ -27,6 +27,8 @@ class StaticIndex {
   void Query(const btVector3& lo, const btVector3& hi, std::vector<void*>& out) const;
 
   size_t size() const { return entries_.size(); }
+  // The entries, in ascending order.
+  const std::vector<Entry>& entries() const { return entries_; }
   size_t wideCount() const { return wide_.size(); }
 
  private:

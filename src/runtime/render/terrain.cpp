@@ -38,15 +38,11 @@ void Terrain::SetAlphamaps(int width, int height, int layerCount, std::vector<fl
 }
 
 void Terrain::SetCoveredCells(int width, int height, std::vector<uint8_t> covered) {
-  if (covered.empty()) {
-    cw_ = ch_ = 0;
-    covered_.clear();
-    return;
-  }
+  cw_ = ch_ = 0;
+  covered_.clear();
+  if (covered.empty()) return;
   if (width < 1 || height < 1 || covered.size() != static_cast<size_t>(width) * height) {
     Log::Error("Terrain " + name() + ": covered-cell map of the wrong size; every cell is drawn");
-    cw_ = ch_ = 0;
-    covered_.clear();
     return;
   }
   cw_ = width, ch_ = height;
@@ -293,13 +289,15 @@ void Terrain::Awake() {
     if (g) SetHeights(std::move(*g));
     else Log::Error("Terrain " + name() + ": cannot read the height grid " + heights);
   }
+  // A content picture read as data (never drawn), or null with an error line saying so.
+  auto readMap = [&](const std::string& path, const char* what, const char* otherwise) {
+    auto bytes = files::ReadAll(Paths::ContentFile(path));
+    std::shared_ptr<Texture> map = bytes ? Texture::FromImageBytes(*bytes, path) : nullptr;
+    if (!map) Log::Error("Terrain " + name() + ": cannot read the " + what + " " + path + "; " + otherwise);
+    return map;
+  };
   if (!weights.empty()) {
-    auto bytes = files::ReadAll(Paths::ContentFile(weights));
-    std::shared_ptr<Texture> map = bytes ? Texture::FromImageBytes(*bytes, weights) : nullptr;
-    if (!map) {
-      Log::Error("Terrain " + name() + ": cannot read the weight map " + weights +
-                 "; every point shows layer 0");
-    } else {
+    if (auto map = readMap(weights, "weight map", "every point shows layer 0")) {
       int layerCount = std::clamp(static_cast<int>(layers.size()), 1, kMaxLayers);
       std::vector<float> w(static_cast<size_t>(map->width()) * map->height() * layerCount);
       const auto& px = map->pixels();
@@ -309,11 +307,7 @@ void Terrain::Awake() {
     }
   }
   if (!covered.empty()) {
-    auto bytes = files::ReadAll(Paths::ContentFile(covered));
-    std::shared_ptr<Texture> map = bytes ? Texture::FromImageBytes(*bytes, covered) : nullptr;
-    if (!map) {
-      Log::Error("Terrain " + name() + ": cannot read the covered-cell map " + covered + "; every cell is drawn");
-    } else {
+    if (auto map = readMap(covered, "covered-cell map", "every cell is drawn")) {
       std::vector<uint8_t> c(static_cast<size_t>(map->width()) * map->height());
       const auto& px = map->pixels();
       for (size_t i = 0; i < c.size(); ++i) c[i] = px[i * 4] >= 128 ? 1 : 0;
