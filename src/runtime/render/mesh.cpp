@@ -177,11 +177,24 @@ std::shared_ptr<Mesh> Mesh::Load(const std::string& name) {
 
 void Mesh::ClearCache() { Cache().clear(); }
 
+std::shared_ptr<Mesh> Mesh::Deferred(std::function<void(Mesh&)> fill, std::string name) {
+  auto m = std::make_shared<Mesh>(MeshData{}, std::move(name));
+  m->fill_ = std::move(fill);
+  return m;
+}
+
+void Mesh::RunFill() const {
+  auto fill = std::move(fill_);
+  fill_ = nullptr;
+  fill(const_cast<Mesh&>(*this));
+}
+
 void Mesh::SetData(MeshData d) {
   EditData() = std::move(d);
 }
 
 void Mesh::Bounds() const {
+  Realise();
   if (boundsValid_) return;
   if (data_.positions.empty()) min_ = max_ = Vec3(0);
   else data_.Bounds(&min_, &max_);
@@ -227,6 +240,7 @@ void Mesh::SetVertexLayout() {
 
 const Mesh::Gpu* Mesh::Upload() {
   if (!gpu::Available()) return nullptr;
+  Realise();
   if (gpu_.vao && uploaded_ == version_) return &gpu_;
   if (!gpu_.vao) {
     glGenVertexArrays(1, &gpu_.vao);

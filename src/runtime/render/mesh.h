@@ -3,6 +3,7 @@
 // (skid marks). One sub-mesh per material of its renderer. Front faces wind clockwise seen from
 // the front, so MeshData::ComputeNormals points normals outwards; back faces are not drawn.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,11 +30,19 @@ class Mesh {
   // radius 0.5. nullptr for an unknown kind.
   static std::shared_ptr<Mesh> Primitive(const std::string& kind);
   static void ClearCache();
+  // A mesh whose contents `fill` makes the first time anything asks for them (its data, counts,
+  // bounds, version, stand-in, covered parts or the upload): a run that never draws it never
+  // pays for it. `fill` gets the mesh to set up as any other.
+  static std::shared_ptr<Mesh> Deferred(std::function<void(Mesh&)> fill, std::string name);
 
   const std::string& name() const { return name_; }
-  const MeshData& data() const { return data_; }
+  const MeshData& data() const {
+    Realise();
+    return data_;
+  }
   // Changes the geometry; the GPU copy follows at the next draw.
   MeshData& EditData() {
+    Realise();
     ++version_;
     boundsValid_ = false;
     released_ = false;
@@ -41,33 +50,60 @@ class Mesh {
   }
   void SetData(MeshData d);
   void RecalculateNormals() { EditData().ComputeNormals(); }
-  size_t submeshCount() const { return released_ ? gpu_.ranges.size() : data_.submeshes.size(); }
-  size_t vertexCount() const { return released_ ? releasedVertices_ : data_.positions.size(); }
+  size_t submeshCount() const {
+    Realise();
+    return released_ ? gpu_.ranges.size() : data_.submeshes.size();
+  }
+  size_t vertexCount() const {
+    Realise();
+    return released_ ? releasedVertices_ : data_.positions.size();
+  }
   // Local bounding box.
   Vec3 boundsMin() const;
   Vec3 boundsMax() const;
   // Local bounding box (min, max) of the vertices sub-mesh `s` draws.
   std::pair<Vec3, Vec3> submeshBounds(size_t s) const;
-  uint64_t version() const { return version_; }
+  uint64_t version() const {
+    Realise();
+    return version_;
+  }
   // For geometry nothing but the renderer reads (merged static meshes, the terrain's): once the
   // GPU holds a copy, the CPU copy is freed. Bounds, the vertex and sub-mesh counts keep their
   // answers; data() is empty from then on (and the mesh is not merged into static batches). New data (SetData, EditData) is kept until it is uploaded and then freed too.
   // Without a GL context nothing is uploaded, so the data stays.
-  void ReleaseDataAfterUpload() { releaseAfterUpload_ = true; }
+  void ReleaseDataAfterUpload() {
+    Realise();
+    releaseAfterUpload_ = true;
+  }
   // True while the CPU copy is freed (data() empty although the GPU holds geometry).
-  bool dataReleased() const { return released_; }
+  bool dataReleased() const {
+    Realise();
+    return released_;
+  }
   // A cheaper stand-in with the same sub-meshes (so the same material slots and, within a
   // little, the same bounds), which cameras drawing into a render texture (reflections, mirrors)
   // draw instead: their pictures are too small for the detail it leaves out. nullptr for none.
-  void SetLowDetail(std::shared_ptr<Mesh> m) { lowDetail_ = std::move(m); }
-  Mesh* lowDetail() const { return lowDetail_.get(); }
+  void SetLowDetail(std::shared_ptr<Mesh> m) {
+    Realise();
+    lowDetail_ = std::move(m);
+  }
+  Mesh* lowDetail() const {
+    Realise();
+    return lowDetail_.get();
+  }
   // Sub-meshes that other opaque geometry lies over wholly (the terrain under a town's ground),
   // one flag per sub-mesh. The renderer leaves such a sub-mesh out while every point of it is
   // within the camera's draw distance, where whatever lies over it is drawn too, and the camera
   // keeps clear of it (a near plane cutting through the cover would show what lies under it);
   // it still casts its shadow as before.
-  void SetCoveredSubmeshes(std::vector<uint8_t> flags) { covered_ = std::move(flags); }
-  bool submeshCovered(size_t s) const { return s < covered_.size() && covered_[s]; }
+  void SetCoveredSubmeshes(std::vector<uint8_t> flags) {
+    Realise();
+    covered_ = std::move(flags);
+  }
+  bool submeshCovered(size_t s) const {
+    Realise();
+    return s < covered_.size() && covered_[s];
+  }
 
   // --- renderer side ---
   struct Gpu {
@@ -81,6 +117,11 @@ class Mesh {
   static void SetVertexLayout();
 
  private:
+  // Runs a deferred mesh's fill once (the mesh is never made const, so it may change itself).
+  void Realise() const {
+    if (fill_) RunFill();
+  }
+  void RunFill() const;
   void Bounds() const;
   std::string name_;
   MeshData data_;
@@ -93,6 +134,7 @@ class Mesh {
   Gpu gpu_;
   std::shared_ptr<Mesh> lowDetail_;
   std::vector<uint8_t> covered_;
+  mutable std::function<void(Mesh&)> fill_;
 };
 
 }  // namespace rh

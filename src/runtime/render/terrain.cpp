@@ -30,11 +30,11 @@ void Terrain::SetAlphamaps(int width, int height, int layerCount, std::vector<fl
       w.size() != static_cast<size_t>(width) * height * layerCount) {
     Log::Error("Terrain " + name() + ": weight map of the wrong size; every point shows layer 0");
     aw_ = ah_ = al_ = 0;
-    alpha_.clear();
+    alpha_ = nullptr;
     return;
   }
   aw_ = width, ah_ = height, al_ = layerCount;
-  alpha_ = std::move(w);
+  alpha_ = std::make_shared<const Weights>(Weights{width, height, layerCount, std::move(w)});
 }
 
 void Terrain::SetCoveredCells(int width, int height, std::vector<uint8_t> covered) {
@@ -51,22 +51,23 @@ void Terrain::SetCoveredCells(int width, int height, std::vector<uint8_t> covere
 
 float Terrain::GetAlphamap(int z, int x, int layer) const {
   if (z < 0 || x < 0 || layer < 0 || z >= ah_ || x >= aw_ || layer >= al_) return 0;
-  return alpha_[(static_cast<size_t>(z) * aw_ + x) * al_ + layer];
+  return alpha_->values[(static_cast<size_t>(z) * aw_ + x) * al_ + layer];
 }
 
-const float* Terrain::WeightsNear(const Vec3& world, const Vec3& origin) const {
-  if (aw_ == 0) return nullptr;
+const float* Terrain::Weights::Near(const Vec3& world, const Vec3& origin, const Vec3& size) const {
+  if (width == 0) return nullptr;
   Vec3 local = world - origin;
-  int x = static_cast<int>(std::lround(local.x / std::max(size.x, 1e-3f) * (aw_ - 1)));
-  int z = static_cast<int>(std::lround(local.z / std::max(size.z, 1e-3f) * (ah_ - 1)));
-  x = std::clamp(x, 0, aw_ - 1);
-  z = std::clamp(z, 0, ah_ - 1);
-  return &alpha_[(static_cast<size_t>(z) * aw_ + x) * al_];
+  int x = static_cast<int>(std::lround(local.x / std::max(size.x, 1e-3f) * (width - 1)));
+  int z = static_cast<int>(std::lround(local.z / std::max(size.z, 1e-3f) * (height - 1)));
+  x = std::clamp(x, 0, width - 1);
+  z = std::clamp(z, 0, height - 1);
+  return &values[(static_cast<size_t>(z) * width + x) * layers];
 }
 
 std::vector<float> Terrain::WeightsAt(const Vec3& world) const {
   std::vector<float> out(al_, 0.0f);
-  if (const float* w = WeightsNear(world, transform().position())) std::copy(w, w + al_, out.begin());
+  if (!alpha_) return out;
+  if (const float* w = alpha_->Near(world, transform().position(), size)) std::copy(w, w + al_, out.begin());
   return out;
 }
 
@@ -183,6 +184,7 @@ void Terrain::Rebuild() {
     mesh_ = nullptr;
     return;
   }
+  // What the mesh is made from, taken now: the mesh may be made after the terrain changed or went.
   std::vector<Color> colours;
   for (int l = 0; l < static_cast<int>(layers.size()) && l < kMaxLayers; ++l) {
     Color m = layers[l].textureMean ? *layers[l].textureMean : MeanColour(layers[l].texture);
@@ -190,16 +192,43 @@ void Terrain::Rebuild() {
     colours.push_back(Color(c.r * m.r, c.g * m.g, c.b * m.b, 1));
   }
   if (colours.empty()) colours.push_back(Color(1, 1, 1, 1));
-  MeshData d;
   const uint32_t cols = grid_.columns, rows = grid_.rows;
-  Vec3 origin = transform().position();
+  std::vector<uint8_t> covered;
+  if (!covered_.empty() && (cw_ != static_cast<int>(cols - 1) || ch_ != static_cast<int>(rows - 1))) {
+    Log::Error("Terrain " + name() + ": the covered-cell map has " + std::to_string(cw_) + " x " +
+               std::to_string(ch_) + " cells, the height grid " + std::to_string(cols - 1) + " x " +
+               std::to_string(rows - 1) + "; every cell is drawn");
+  } else {
+    covered = covered_;
+  }
+  mesh_ = Mesh::Deferred(
+      [grid = grid_, size = size, origin = transform().position(), colours = std::move(colours),
+       weights = alpha_, covered = std::move(covered), name = name()](Mesh& mesh) {
+        Fill(mesh, grid, size, origin, colours, weights.get(), covered, name);
+      },
+      name() + " terrain");
+  auto* mf = gameObject()->GetComponent<MeshFilter>();
+  if (!mf) mf = gameObject()->AddComponent<MeshFilter>();
+  mf->SetMesh(mesh_);
+  auto* mr = gameObject()->GetComponent<MeshRenderer>();
+  if (!mr) {
+    mr = gameObject()->AddComponent<MeshRenderer>();
+    mr->SetSharedMaterial(std::make_shared<Material>("standard", "Terrain"));
+  }
+}
+
+void Terrain::Fill(Mesh& mesh, const HeightGrid& grid, const Vec3& size, const Vec3& origin,
+                   const std::vector<Color>& colours, const Weights* weights, const std::vector<uint8_t>& coveredMap,
+                   const std::string& name) {
+  MeshData d;
+  const uint32_t cols = grid.columns, rows = grid.rows;
   for (uint32_t r = 0; r < rows; ++r) {
     for (uint32_t c = 0; c < cols; ++c) {
       float u = static_cast<float>(c) / (cols - 1), v = static_cast<float>(r) / (rows - 1);
-      d.positions.push_back(Vec3(u * size.x, grid_.At(c, r), v * size.z));
+      d.positions.push_back(Vec3(u * size.x, grid.At(c, r), v * size.z));
       d.uvs.push_back(Vec2(u * size.x / 10, v * size.z / 10));  // a picture every 10 m
-      const float* w = WeightsNear(origin + Vec3(u * size.x, 0, v * size.z), origin);
-      const size_t layerCount = w ? static_cast<size_t>(al_) : 0;
+      const float* w = weights ? weights->Near(origin + Vec3(u * size.x, 0, v * size.z), origin, size) : nullptr;
+      const size_t layerCount = w ? static_cast<size_t>(weights->layers) : 0;
       Color mix(0, 0, 0, 0);
       float total = 0;
       for (size_t l = 0; l < layerCount && l < colours.size(); ++l) {
@@ -238,17 +267,13 @@ void Terrain::Rebuild() {
   // sets. A cell counts as covered only where the whole coarse quad it lies in is, so that the
   // two sets split alike and keep the same sub-meshes.
   std::vector<uint8_t> covered;
-  if (!covered_.empty() && (cw_ != static_cast<int>(cols - 1) || ch_ != static_cast<int>(rows - 1))) {
-    Log::Error("Terrain " + name() + ": the covered-cell map has " + std::to_string(cw_) + " x " +
-               std::to_string(ch_) + " cells, the height grid " + std::to_string(cols - 1) + " x " +
-               std::to_string(rows - 1) + "; every cell is drawn");
-  } else if (!covered_.empty()) {
-    covered.assign(covered_.size(), 0);
+  if (!coveredMap.empty()) {
+    covered.assign(coveredMap.size(), 0);
     bool any = false;
     ForEachPatch(cols, rows, 2, [&](const std::vector<uint32_t>& rs, const std::vector<uint32_t>& cs) {
       for (size_t r = 0; r + 1 < rs.size(); ++r)
         for (size_t c = 0; c + 1 < cs.size(); ++c) {
-          if (!QuadCovered(covered_, cols, rs[r], rs[r + 1], cs[c], cs[c + 1])) continue;
+          if (!QuadCovered(coveredMap, cols, rs[r], rs[r + 1], cs[c], cs[c + 1])) continue;
           any = true;
           for (uint32_t y = rs[r]; y < rs[r + 1]; ++y)
             for (uint32_t x = cs[c]; x < cs[c + 1]; ++x) covered[static_cast<size_t>(y) * (cols - 1) + x] = 1;
@@ -262,25 +287,17 @@ void Terrain::Rebuild() {
   if (large || !covered.empty()) {
     MeshData fine = Patches(d, cols, rows, 1, covered, &coveredParts);
     if (large) {
-      coarse = std::make_shared<Mesh>(Patches(d, cols, rows, 2, covered), name() + " terrain (low detail)");
+      coarse = std::make_shared<Mesh>(Patches(d, cols, rows, 2, covered), name + " terrain (low detail)");
       coarse->ReleaseDataAfterUpload();
       if (!covered.empty()) coarse->SetCoveredSubmeshes(coveredParts);
     }
     d = std::move(fine);
   }
-  mesh_ = std::make_shared<Mesh>(std::move(d), name() + " terrain");
-  if (!covered.empty()) mesh_->SetCoveredSubmeshes(std::move(coveredParts));
+  mesh.SetData(std::move(d));
+  if (!covered.empty()) mesh.SetCoveredSubmeshes(std::move(coveredParts));
   // Heights are read from the grid (SampleHeight, the collider), never from the mesh.
-  mesh_->ReleaseDataAfterUpload();
-  mesh_->SetLowDetail(std::move(coarse));
-  auto* mf = gameObject()->GetComponent<MeshFilter>();
-  if (!mf) mf = gameObject()->AddComponent<MeshFilter>();
-  mf->SetMesh(mesh_);
-  auto* mr = gameObject()->GetComponent<MeshRenderer>();
-  if (!mr) {
-    mr = gameObject()->AddComponent<MeshRenderer>();
-    mr->SetSharedMaterial(std::make_shared<Material>("standard", "Terrain"));
-  }
+  mesh.ReleaseDataAfterUpload();
+  mesh.SetLowDetail(std::move(coarse));
 }
 
 void Terrain::Awake() {

@@ -74,6 +74,7 @@ class Terrain : public Behaviour<Terrain> {
 
   // Rebuilds the drawn mesh after a change (Awake builds it). Its vertices stay readable until
   // the renderer has uploaded them, then only bounds and counts do.
+  // Renews the mesh (made when something first reads it: a headless run never does).
   void Rebuild();
   std::shared_ptr<Mesh> mesh() const { return mesh_; }
 
@@ -99,11 +100,19 @@ class Terrain : public Behaviour<Terrain> {
  private:
   // The weights of the weight-map point nearest to `world`, the grid starting at `origin` (the
   // object's position); null without a weight map.
-  const float* WeightsNear(const Vec3& world, const Vec3& origin) const;
+  // The weights of the map point nearest `world`, or null without a map.
+  struct Weights {
+    int width = 0, height = 0, layers = 0;
+    std::vector<float> values;  // (z * width + x) * layers + layer
+    const float* Near(const Vec3& world, const Vec3& origin, const Vec3& size) const;
+  };
 
   HeightGrid grid_;
   int aw_ = 0, ah_ = 0, al_ = 0;
-  std::vector<float> alpha_;  // (z * aw + x) * al + layer
+  std::shared_ptr<const Weights> alpha_;  // shared with a mesh not made yet
+  static void Fill(Mesh& mesh, const HeightGrid& grid, const Vec3& size, const Vec3& origin,
+                   const std::vector<Color>& colours, const Weights* weights, const std::vector<uint8_t>& coveredMap,
+                   const std::string& name);
   int cw_ = 0, ch_ = 0;
   std::vector<uint8_t> covered_;  // z * cw + x
   std::shared_ptr<Mesh> mesh_;

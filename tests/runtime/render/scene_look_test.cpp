@@ -401,6 +401,45 @@ TEST(Terrain, LargeGridsAreDrawnInPatchesThatCoverEveryCellOnce) {
   }
 }
 
+// The terrain's mesh is made when something first reads it, from the terrain as it stood at the
+// rebuild: heights changed afterwards, or the terrain gone, do not reach it; its fill runs once.
+TEST(Terrain, ItsMeshIsMadeOnFirstReadFromTheTerrainAsItWasRebuilt) {
+  Engine::ResetForTests();
+  InstallRender(true);
+  HeightGrid g;
+  g.columns = g.rows = 3;
+  g.heights = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  GameObject* go = GameObject::Create("Ground");
+  auto* t = go->AddComponent<Terrain>();
+  t->size = Vec3(2, 0, 2);
+  t->SetHeights(g);
+  t->Rebuild();
+  std::shared_ptr<Mesh> mesh = t->mesh();
+  ASSERT_NE(mesh, nullptr);
+  HeightGrid flat = g;
+  std::fill(flat.heights.begin(), flat.heights.end(), 9.0f);
+  t->SetHeights(flat);
+  GameObject::Destroy(go);
+  Engine::RunFrame(1.0f / 60);
+  ASSERT_EQ(mesh->vertexCount(), 9u);
+  for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(mesh->data().positions[i].y, g.heights[i]);
+
+  int fills = 0;
+  auto deferred = Mesh::Deferred(
+      [&fills](Mesh& m) {
+        ++fills;
+        MeshData d;
+        d.positions = {Vec3(0), Vec3(1, 0, 0), Vec3(0, 0, 1)};
+        d.submeshes = {{0, 1, 2}};
+        m.SetData(std::move(d));
+      },
+      "later");
+  EXPECT_EQ(fills, 0);
+  EXPECT_EQ(deferred->boundsMax(), Vec3(1, 0, 1));
+  EXPECT_EQ(deferred->submeshCount(), 1u);
+  EXPECT_EQ(fills, 1);
+}
+
 // The wheels stand on the collider and ask the drawn terrain for the ground: both must agree.
 TEST_F(TerrainFiles, TheColliderBesideItMatchesItsHeights) {
   InstallPhysics();
