@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
 
 #include "runtime/core/files.h"
@@ -26,30 +27,48 @@ bool gUndrawnFromStart = false;
 constexpr float kBakeSize = 48.0f;
 }  // namespace
 
-void EnsureContext() {
+namespace {
+// The font's glyphs baked into `atlas` (a few million instructions of rasterising): done on a
+// thread of its own while the caller goes on; nothing reads the atlas until EnsureContext has
+// waited for it.
+ImFont* BakeFont(ImFontAtlas* atlas) {
+  ImFontConfig cfg;
+  cfg.OversampleH = 1;
+  cfg.OversampleV = 1;
+  // Latin and Cyrillic: the game speaks English and Russian; plus the numero sign.
+  static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2010, 0x205E,
+                                   0x2116, 0x2116, 0};
+  ImFont* font = atlas->AddFontFromFileTTF(RH_GUI_FONT, kBakeSize, &cfg, ranges);
+  // The glyphs, for measuring text; the window's drawing asks for the atlas picture itself.
+  if (font) atlas->Build();
+  return font;
+}
+std::future<ImFont*> gBaking;
+}  // namespace
+
+void StartContext() {
   if (ImGui::GetCurrentContext()) return;
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  if (files::Exists(RH_GUI_FONT)) {
-    ImFontConfig cfg;
-    cfg.OversampleH = 1;
-    cfg.OversampleV = 1;
-    // Latin and Cyrillic: the game speaks English and Russian; plus the numero sign.
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2010, 0x205E,
-                                     0x2116, 0x2116, 0};
-    gFont = io.Fonts->AddFontFromFileTTF(RH_GUI_FONT, kBakeSize, &cfg, ranges);
-  }
+  if (files::Exists(RH_GUI_FONT)) gBaking = std::async(std::launch::async, BakeFont, io.Fonts);
+}
+
+void EnsureContext() {
+  if (!ImGui::GetCurrentContext()) StartContext();
+  if (gFont) return;
+  ImGuiIO& io = ImGui::GetIO();
+  if (gBaking.valid()) gFont = gBaking.get();
   if (!gFont) {
     Log::Warning(std::string("GUI font ") + RH_GUI_FONT +
                  " not found (install fonts-dejavu-core): Latin-only fallback");
+    io.Fonts->Clear();
     ImFontConfig cfg;
     cfg.SizePixels = 13;
     gFont = io.Fonts->AddFontDefault(&cfg);
+    io.Fonts->Build();
   }
-  // The glyphs, for measuring text; the window's drawing asks for the atlas picture itself.
-  io.Fonts->Build();
 }
 
 void BeginFrame(int width, int height, float dt) {

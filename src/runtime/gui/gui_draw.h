@@ -13,7 +13,10 @@ struct ImFont;
 
 namespace rh::guidraw {
 
-// Creates the context and loads the font once per process.
+// Creates the context once per process and starts baking the font beside the caller (the
+// scene loads meanwhile).
+void StartContext();
+// The context with its font ready (waits for the baking the first time).
 void EnsureContext();
 // Starts and ends the frame's draw list (the GUI system calls them).
 void BeginFrame(int width, int height, float dt);

@@ -29,6 +29,7 @@ class GuiSystem : public EngineSystem {
   // Right after the input system: touches reach the screens before the game's Update.
   void BeginFrame() override { retained::ProcessInput(); }
   void GuiBegin() override {
+    guidraw::EnsureContext();
     if (gl) ImGui_ImplOpenGL3_NewFrame();
     guidraw::BeginFrame(Screen::width(), Screen::height(), Time::UnscaledDelta());
     guipass::Begin();
@@ -129,7 +130,7 @@ void SetGuiDrawn(bool on) { guidraw::SetDrawing(on); }
 
 void InstallGui(bool headless) {
   RegisterGuiComponents();
-  guidraw::EnsureContext();
+  guidraw::StartContext();
   Engine::AddSystem(&System());
   SetElementLocator(retained::Locate);
   if (!headless && !System().gl && SDL_GL_GetCurrentContext()) {
