@@ -16,6 +16,7 @@
 #include "runtime/physics/collider.h"
 #include "runtime/physics/fixed_joint.h"
 #include "runtime/physics/height_bounds.h"
+#include "runtime/physics/mesh_collider.h"
 #include "runtime/physics/physics.h"
 #include "runtime/physics/rigidbody.h"
 #include "runtime/physics/shapes.h"
@@ -303,6 +304,12 @@ void PhysicsWorld::Flush() {
   if (!pending_.empty()) {
     std::vector<ColliderRec*> todo;
     todo.swap(pending_);
+    // The mesh files first, side by side (a scene's load brings hundreds of colliders).
+    std::vector<std::string> meshes;
+    for (ColliderRec* r : todo)
+      if (Alive(r->life) && r->collider->kind() == ColliderKind::Mesh && r->collider->isActiveAndEnabled())
+        meshes.push_back(static_cast<const MeshCollider*>(r->collider)->mesh);
+    const auto preloaded = meshes.size() > 1 ? PreloadMeshes(meshes) : std::vector<std::shared_ptr<void>>{};
     for (ColliderRec* r : todo) {
       r->pending = false;
       if (!Alive(r->life)) continue;

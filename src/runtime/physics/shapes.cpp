@@ -3,12 +3,17 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "runtime/core/log.h"
 #include "runtime/core/mesh_data.h"
@@ -76,14 +81,12 @@ std::map<std::string, std::weak_ptr<HeightAsset>> gHeights;
 // Files that failed, so the error is logged once per file rather than once per object.
 std::map<std::string, bool> gFailed;
 
-std::shared_ptr<MeshAsset> LoadMesh(const std::string& path) {
-  if (auto it = gMeshes.find(path); it != gMeshes.end())
-    if (auto sp = it->second.lock()) return sp;
-  if (gFailed.count(path)) return nullptr;
+// A mesh file read into its asset, or null with `error` set; touches no cache (worker threads
+// call it side by side).
+std::shared_ptr<MeshAsset> ReadMeshAsset(const std::string& path, std::string* error) {
   auto data = MeshData::Load(Paths::ContentFile(path));
   if (!data || data->positions.empty() || data->TriangleCount() == 0) {
-    Log::Error("MeshCollider: cannot use mesh \"" + path + "\"; the collider stays empty");
-    gFailed[path] = true;
+    *error = "MeshCollider: cannot use mesh \"" + path + "\"; the collider stays empty";
     return nullptr;
   }
   auto a = std::make_shared<MeshAsset>();
@@ -96,8 +99,7 @@ std::shared_ptr<MeshAsset> LoadMesh(const std::string& path) {
       for (int k = 0; k < 3; ++k) a->indices.push_back(static_cast<int>(sub[i + k]));
     }
   if (a->indices.empty()) {
-    Log::Error("MeshCollider: mesh \"" + path + "\" has no valid triangles");
-    gFailed[path] = true;
+    *error = "MeshCollider: mesh \"" + path + "\" has no valid triangles";
     return nullptr;
   }
   data->Bounds(&a->min, &a->max);
@@ -118,8 +120,39 @@ std::shared_ptr<MeshAsset> LoadMesh(const std::string& path) {
   for (int i : a->indices) lo.setMin(a->points[static_cast<size_t>(i)]), hi.setMax(a->points[static_cast<size_t>(i)]);
   a->array->setPremadeAabb(lo, hi);
   a->bvh = std::make_unique<GridMeshShape>(a->array.get(), a->grid.get());
+  return a;
+}
+
+// Takes a read asset into the cache, or notes and logs its failure once.
+std::shared_ptr<MeshAsset> KeepMesh(const std::string& path, std::shared_ptr<MeshAsset> a,
+                                    const std::string& error) {
+  if (!a) {
+    Log::Error(error);
+    gFailed[path] = true;
+    return nullptr;
+  }
   gMeshes[path] = a;
   return a;
+}
+
+std::shared_ptr<MeshAsset> CachedMesh(const std::string& path) {
+  if (auto it = gMeshes.find(path); it != gMeshes.end()) return it->second.lock();
+  return nullptr;
+}
+
+std::shared_ptr<MeshAsset> LoadMesh(const std::string& path) {
+  if (auto sp = CachedMesh(path)) return sp;
+  if (gFailed.count(path)) return nullptr;
+  std::string error;
+  auto a = ReadMeshAsset(path, &error);
+  return KeepMesh(path, std::move(a), error);
+}
+
+// Cores this process may run on.
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 std::shared_ptr<HeightAsset> LoadHeights(const std::string& path) {
@@ -320,6 +353,30 @@ bool SameShape(const Collider& c, const Vec3& scale, const std::vector<uint32_t>
     words[0] = samePath ? built[at] : 0, words[1] = samePath ? built[at + 1] : 0;
   });
   return samePath && n == built.size() && std::equal(buf, buf + n, built.begin());
+}
+
+std::vector<std::shared_ptr<void>> PreloadMeshes(const std::vector<std::string>& paths) {
+  std::vector<std::string> todo;
+  std::set<std::string> seen;
+  for (const std::string& p : paths)
+    if (!p.empty() && seen.insert(p).second && !CachedMesh(p) && !gFailed.count(p)) todo.push_back(p);
+  std::vector<std::shared_ptr<void>> kept;
+  const unsigned workers = std::min<unsigned>({UsableCores(), 8u, static_cast<unsigned>(todo.size())});
+  if (workers < 2) return kept;  // read one by one as the shapes are built
+  std::vector<std::shared_ptr<MeshAsset>> assets(todo.size());
+  std::vector<std::string> errors(todo.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < todo.size();) assets[i] = ReadMeshAsset(todo[i], &errors[i]);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+  // Into the cache in the order asked, as one by one.
+  for (size_t i = 0; i < todo.size(); ++i)
+    if (auto a = KeepMesh(todo[i], std::move(assets[i]), errors[i])) kept.push_back(std::move(a));
+  return kept;
 }
 
 void TrimShapeCache() {

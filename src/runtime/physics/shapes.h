@@ -20,6 +20,9 @@ void ShapeSignature(const Collider& c, const Vec3& scale, std::vector<uint32_t>*
 // Whether `c` at `scale` still has the signature `built`, made with the path `builtPath`.
 bool SameShape(const Collider& c, const Vec3& scale, const std::vector<uint32_t>& built,
                const std::string& builtPath);
+// Reads the mesh files of `paths` not read yet side by side on worker threads (a town's static
+// meshes at its load); what it returns keeps them until the shapes built next take them.
+std::vector<std::shared_ptr<void>> PreloadMeshes(const std::vector<std::string>& paths);
 // Drops cached files nobody uses any more.
 void TrimShapeCache();
 

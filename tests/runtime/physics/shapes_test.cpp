@@ -264,6 +264,38 @@ TEST_F(Shapes, MissingOrDamagedFilesLogAndLeaveTheColliderEmpty) {
       "the collider stays empty"));
 }
 
+// A scene's many mesh colliders, built together: their files are read side by side, each once;
+// every collider stands on its own mesh, and a bad file is reported once however many use it.
+TEST_F(Shapes, ManyMeshCollidersBuiltTogetherEachGetTheirOwnMesh) {
+  constexpr int kMeshes = 12;
+  for (int i = 0; i < kMeshes; ++i) {
+    MeshData quad;
+    const float y = 1.0f + static_cast<float>(i);
+    quad.positions = {{0, y, 0}, {10, y, 0}, {10, y, 10}, {0, y, 10}};
+    quad.submeshes = {{0, 1, 2, 2, 3, 0}};
+    Write("meshes/q" + std::to_string(i) + ".mesh", quad.Serialize());
+  }
+  Write("meshes/bad.mesh", "RHMESH1");
+  LogCapture log;
+  // Each mesh twice, 100 m apart in x, the bad and the missing file among them.
+  for (int copy = 0; copy < 2; ++copy)
+    for (int i = 0; i < kMeshes; ++i) {
+      GameObject* go = GameObject::Create("Q");
+      go->transform().SetPosition({100.0f * static_cast<float>(copy), 0, 20.0f * static_cast<float>(i)});
+      go->AddComponent<MeshCollider>()->mesh = "meshes/q" + std::to_string(i) + ".mesh";
+      GameObject::Create("Bad")->AddComponent<MeshCollider>()->mesh = "meshes/bad.mesh";
+      GameObject::Create("Gone")->AddComponent<MeshCollider>()->mesh = "meshes/gone.mesh";
+    }
+  Steps(1);
+  for (int copy = 0; copy < 2; ++copy)
+    for (int i = 0; i < kMeshes; ++i)
+      EXPECT_NEAR(DownHit({100.0f * static_cast<float>(copy) + 5, 50, 20.0f * static_cast<float>(i) + 5}),
+                  49.0f - static_cast<float>(i), 1e-3f)
+          << copy << " " << i;
+  EXPECT_EQ(log.Count("MeshCollider: cannot use mesh \"meshes/bad.mesh\"; the collider stays empty"), 1);
+  EXPECT_EQ(log.Count("MeshCollider: cannot use mesh \"meshes/gone.mesh\"; the collider stays empty"), 1);
+}
+
 TEST_F(Shapes, SceneFileSetsTheRegisteredFields) {
   nlohmann::json doc = nlohmann::json::parse(R"({ "objects": [
     { "name": "Anchor", "components": [ { "type": "Rigidbody", "fields": { "isKinematic": true } } ] },
