@@ -1,5 +1,6 @@
 // roadhaul: the game. With no options it opens the window at the start scene.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,15 @@ int main(int argc, char** argv) {
 #ifdef RH_HAVE_GAME
   if (!rh::game::InstallGame(*options)) return 2;
 #endif
-  return options->headless ? rh::RunHeadless(*options) : rh::RunWindow(*options);
+  if (!options->headless) return rh::RunWindow(*options);
+  const int code = rh::RunHeadless(*options);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Saved, recorded and flushed: the system takes the town's thousands of objects back at once,
+  // faster than freeing them one by one. (Sanitiser builds go the long way, to check for leaks.)
+  rh::Log::Flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
+#else
+  return code;
+#endif
 }
