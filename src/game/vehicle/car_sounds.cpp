@@ -12,12 +12,19 @@ namespace rh::game {
 namespace {
 constexpr int kRate = 22050;
 
+// The samples are worked out when the sound is first loaded into the device (never headless).
 std::shared_ptr<AudioClip> Make(float seconds, const char* name, float (*sample)(float t, float noise)) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> u(-1, 1);
-  std::vector<float> s(static_cast<size_t>(seconds * kRate));
-  for (size_t i = 0; i < s.size(); ++i) s[i] = sample(static_cast<float>(i) / kRate, u(rng));
-  return std::make_shared<AudioClip>(std::move(s), 1, kRate, name);
+  const auto frames = static_cast<size_t>(seconds * kRate);
+  return std::make_shared<AudioClip>(
+      frames, kRate,
+      [frames, sample] {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> u(-1, 1);
+        std::vector<float> s(frames);
+        for (size_t i = 0; i < s.size(); ++i) s[i] = sample(static_cast<float>(i) / kRate, u(rng));
+        return s;
+      },
+      name);
 }
 }  // namespace
 

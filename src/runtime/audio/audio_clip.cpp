@@ -62,6 +62,23 @@ AudioClip::AudioClip(std::vector<float> samples, int channels, int frequency, st
       channels_(channels == 2 ? 2 : 1),
       frequency_(frequency > 0 ? frequency : 44100) {
   samples_.resize(samples_.size() - samples_.size() % channels_);
+  frames_ = samples_.size() / static_cast<size_t>(channels_);
+}
+
+AudioClip::AudioClip(size_t frames, int frequency, std::function<std::vector<float>()> make, std::string name)
+    : name_(std::move(name)),
+      make_(std::move(make)),
+      channels_(1),
+      frequency_(frequency > 0 ? frequency : 44100),
+      frames_(frames) {}
+
+const std::vector<float>& AudioClip::data() const {
+  if (make_) {
+    samples_ = make_();
+    make_ = nullptr;
+    samples_.resize(frames_);  // as promised, whatever the maker gave
+  }
+  return samples_;
 }
 
 AudioClip::~AudioClip() {

@@ -130,5 +130,33 @@ TEST(AudioClip, ReadsPcmWavAndRefusesDamagedFilesClearly) {
   EXPECT_EQ(partial->samples(), 2u);
 }
 
+// A clip made in code on first use: its length is known at once, its samples are worked out the
+// first time they are read, once, and a source plays it as any other.
+TEST_F(Sound, AClipMadeOnFirstUseKnowsItsLengthAndMakesItsSamplesOnce) {
+  int made = 0;
+  auto clip = std::make_shared<AudioClip>(
+      4000, 8000,
+      [&made] {
+        ++made;
+        return std::vector<float>(3000, 0.25f);  // short of what it promised: padded
+      },
+      "later");
+  EXPECT_EQ(clip->samples(), 4000u);
+  EXPECT_FLOAT_EQ(clip->length(), 0.5f);
+  GameObject* go = GameObject::Create("Speaker");
+  auto* src = go->AddComponent<AudioSource>();
+  src->SetClip(clip);
+  src->Play();
+  Run(0.2f);
+  EXPECT_TRUE(src->isPlaying());
+  Run(0.5f);
+  EXPECT_FALSE(src->isPlaying());
+  EXPECT_EQ(made, 0) << "nothing read the samples headless";
+  ASSERT_EQ(clip->data().size(), 4000u);
+  EXPECT_FLOAT_EQ(clip->data()[2999], 0.25f);
+  EXPECT_FLOAT_EQ(clip->data()[3000], 0.0f);
+  EXPECT_EQ(made, 1);
+}
+
 }  // namespace
 }  // namespace rh
