@@ -240,9 +240,14 @@ ManagerState& M() {
   static ManagerState m;
   return m;
 }
+std::string SceneFilePath(int index) { return Paths::ContentFile("scenes/scene" + std::to_string(index) + ".json"); }
 }  // namespace
 
-void SceneManager::LoadScene(int index) { M().pending = index; }
+void SceneManager::LoadScene(int index) {
+  M().pending = index;
+  // A scene from its file: read and parsed meanwhile, ready when the load comes.
+  if (!M().builders.count(index)) SceneFile::PrefetchScene(SceneFilePath(index));
+}
 bool SceneManager::LoadPending() { return M().pending >= 0; }
 int SceneManager::PendingIndex() { return M().pending; }
 int SceneManager::ActiveSceneIndex() { return M().active; }
@@ -273,8 +278,7 @@ bool SceneManager::LoadNow(int index) {
   if (b != m.builders.end()) {
     b->second();
   } else {
-    std::string path = Paths::ContentFile("scenes/scene" + std::to_string(index) + ".json");
-    ok = SceneFile::LoadScene(path);
+    ok = SceneFile::LoadScene(SceneFilePath(index));
   }
   m.active = index;
   Time::SceneLoaded();

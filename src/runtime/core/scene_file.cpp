@@ -1,5 +1,8 @@
 #include "runtime/core/scene_file.h"
 
+#include <sys/stat.h>
+
+#include <future>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -372,21 +375,75 @@ class FileBuilder : public FieldContext {
   std::vector<std::pair<std::string_view, V>> members_;
 };
 
-// The file as a FlatJson over `text`, or false with the reason logged, as files::ReadJson
-// refuses files.
-bool ReadFile(const std::string& path, std::string* text, FlatJson* doc) {
+// A file read and parsed: the document points into the text, so the two stay together and in place.
+struct ParsedFile {
+  std::string path;
+  bool readable = false;
+  FlatJson::Parsed parsed = FlatJson::Parsed::Invalid;
+  std::string text;
+  FlatJson doc;
+  struct timespec mtime {};
+  off_t size = -1;
+  ino_t inode = 0;
+  dev_t device = 0;
+  bool SameFileAs(const ParsedFile& o) const {
+    return size == o.size && inode == o.inode && device == o.device && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+
+// Which file is there and when it last changed (size -1 when there is none), to notice a change.
+void Stamp(const std::string& path, ParsedFile* f) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  f->mtime = st.st_mtim;
+  f->size = st.st_size;
+  f->inode = st.st_ino;
+  f->device = st.st_dev;
+}
+
+std::unique_ptr<ParsedFile> ReadAndParse(const std::string& path) {
+  auto f = std::make_unique<ParsedFile>();
+  f->path = path;
+  Stamp(path, f.get());
   auto read = files::ReadAll(path);
-  if (!read) {
+  if (!read) return f;
+  f->readable = true;
+  f->text = std::move(*read);
+  f->parsed = f->doc.Parse(f->text, files::kMaxJsonDepth);
+  return f;
+}
+
+std::future<std::unique_ptr<ParsedFile>>& Prefetched() {
+  static std::future<std::unique_ptr<ParsedFile>> f;
+  return f;
+}
+
+// The file as read and parsed, from the prefetch when it is of this path and the file has not
+// changed since; null with the reason logged, as files::ReadJson refuses files.
+std::unique_ptr<ParsedFile> ReadFile(const std::string& path) {
+  std::unique_ptr<ParsedFile> f;
+  if (auto& pre = Prefetched(); pre.valid()) {
+    f = pre.get();
+    if (f->path != path) {
+      f = nullptr;
+    } else {
+      ParsedFile now;
+      Stamp(path, &now);
+      if (!now.SameFileAs(*f)) f = nullptr;
+    }
+  }
+  if (!f) f = ReadAndParse(path);
+  if (!f->readable) {
     Log::Error("Cannot read " + path);
-    return false;
+    return nullptr;
   }
-  *text = std::move(*read);
-  switch (doc->Parse(*text, files::kMaxJsonDepth)) {
-    case FlatJson::Parsed::Ok: return true;
-    case FlatJson::Parsed::TooDeep: files::LogTooDeep(path); return false;
-    case FlatJson::Parsed::Invalid: Log::Error(path + ": not valid JSON"); return false;
+  switch (f->parsed) {
+    case FlatJson::Parsed::Ok: return f;
+    case FlatJson::Parsed::TooDeep: files::LogTooDeep(path); return nullptr;
+    case FlatJson::Parsed::Invalid: Log::Error(path + ": not valid JSON"); return nullptr;
   }
-  return false;
+  return nullptr;
 }
 
 template <class V>
@@ -436,16 +493,20 @@ bool SceneFile::BuildTemplate(const json& doc, const std::string& where,
 }
 
 bool SceneFile::LoadScene(const std::string& path) {
-  std::string text;
-  FlatJson doc;
-  return ReadFile(path, &text, &doc) && BuildSceneFrom(doc.Root(), path);
+  auto f = ReadFile(path);
+  return f && BuildSceneFrom(f->doc.Root(), path);
+}
+
+void SceneFile::PrefetchScene(const std::string& path) {
+  auto& pre = Prefetched();
+  if (pre.valid()) pre.wait();  // one at a time
+  pre = std::async(std::launch::async, ReadAndParse, path);
 }
 
 bool SceneFile::LoadTemplate(const std::string& path,
                              std::vector<std::unique_ptr<GameObject>>* tree) {
-  std::string text;
-  FlatJson doc;
-  return ReadFile(path, &text, &doc) && BuildTemplateFrom(doc.Root(), path, tree);
+  auto f = ReadFile(path);
+  return f && BuildTemplateFrom(f->doc.Root(), path, tree);
 }
 
 }  // namespace rh

@@ -27,6 +27,9 @@ class GameObject;
 namespace SceneFile {
 // Builds the objects of a scene file into the current scene (dormant; the caller activates).
 bool LoadScene(const std::string& path);
+// Starts reading and parsing the scene file at `path` on a thread of its own (a town's file is
+// megabytes): the next LoadScene of that path takes the result, unless the file changed since.
+void PrefetchScene(const std::string& path);
 // Builds a template tree (root first) from a template file.
 bool LoadTemplate(const std::string& path, std::vector<std::unique_ptr<GameObject>>* tree);
 // Same from parsed JSON (tests, code); `where` names the source in error lines.

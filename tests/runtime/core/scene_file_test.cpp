@@ -461,3 +461,41 @@ TEST(SceneFileTest, ARefusedFileGivesOneErrorNamingIt) {
   EXPECT_FALSE(SceneFile::LoadScene(path));
   EXPECT_EQ(log.Texts(), std::vector<std::string>{"Cannot read " + path});
 }
+
+// A scene file read ahead (as a requested load does) is what the load builds, unless the file was
+// replaced or removed meanwhile, or another file is loaded: then the load reads the file itself.
+TEST(SceneFileTest, AFileReadAheadIsUsedOnlyWhileItStaysTheSame) {
+  const std::string path = TempScenePath("ahead_scene"), other = TempScenePath("ahead_other");
+  auto scene = [](const char* name) { return std::string(R"({"objects": [{"name": ")") + name + "\"}]}"; };
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::string load, expect;  // the path loaded, the object found ("" for a failed load)
+  } cases[] = {
+      {"unchanged", [] {}, path, "first"},
+      {"replaced", [&] { ASSERT_TRUE(files::WriteAtomic(path, scene("again"))); }, path, "again"},
+      {"removed", [&] { files::Remove(path); }, path, ""},
+      {"another file", [] {}, other, "other"},
+  };
+  ASSERT_TRUE(files::WriteAtomic(other, scene("other")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(files::WriteAtomic(path, scene("first")));
+    Scene::Current().UnloadAll();
+    SceneFile::PrefetchScene(path);
+    c.meanwhile();
+    LogCapture log;
+    Scene::Current().BeginBatch();
+    const bool ok = SceneFile::LoadScene(c.load);
+    Scene::Current().EndBatch();
+    EXPECT_EQ(ok, !c.expect.empty());
+    if (c.expect.empty()) {
+      EXPECT_EQ(log.Texts(), std::vector<std::string>{"Cannot read " + c.load});
+    } else {
+      EXPECT_NE(GameObject::Find(c.expect), nullptr);
+    }
+  }
+  Scene::Current().UnloadAll();
+  files::Remove(path);
+  files::Remove(other);
+}
