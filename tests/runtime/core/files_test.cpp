@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "runtime/core/files.h"
@@ -27,6 +29,31 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporaries) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   EXPECT_FALSE(files::WriteAtomic(files::Join(dir, "missing/sub/x"), "y"));
   EXPECT_EQ(files::ReadAll(files::Join(dir, "nothing")), std::nullopt);
+}
+
+// Writing what the file already holds leaves it as it is (the same file, not replaced); bytes of
+// the same length but different content, or another length, replace it.
+TEST(Files, AtomicWriteOfTheSameBytesLeavesTheFileAlone) {
+  std::string f = files::Join(TempDir(), "options.txt");
+  auto inode = [&] {
+    struct stat st {};
+    ::stat(f.c_str(), &st);
+    return st.st_ino;
+  };
+  ASSERT_TRUE(files::WriteAtomic(f, "2\n2\n0\n"));
+  const auto first = inode();
+  struct Case {
+    std::string bytes;
+    bool replaced;
+  } cases[] = {{"2\n2\n0\n", false}, {"2\n2\n1\n", true}, {"2\n2\n1\n", false}, {"2\n", true}, {"", true}};
+  auto last = first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_TRUE(files::WriteAtomic(f, c.bytes));
+    EXPECT_EQ(files::ReadAll(f), c.bytes);
+    EXPECT_EQ(inode() != last, c.replaced);
+    last = inode();
+  }
 }
 
 // Whole files of every size, files that report no size, and a folder (read as empty, as before).
