@@ -642,14 +642,16 @@ void PhysicsWorld::CheckJoints(float step) {
 
 void PhysicsWorld::SyncStatic(ColliderRec* r) {
   Collider* c = r->collider;
-  Vec3 scale = ObjectScale(c);
+  // The scale changes only with the transform's version: unmoved, it is the one last built or
+  // checked at this version.
+  const uint64_t v = c->transform().version();
+  const Vec3 scale = v == r->version ? r->lastScale : ObjectScale(c);
   if (!SameShape(*c, scale, r->signature, r->builtPath)) {
     // Rebuild from scratch (a trigger may have become solid, a mesh path may have changed).
     Detach(r, true);
     Attach(r);
     return;
   }
-  uint64_t v = c->transform().version();
   if (v == r->version || !r->object) return;
   r->version = v;
   r->object->setWorldTransform(ColliderWorld(c, *r->shape));
