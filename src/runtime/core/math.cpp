@@ -18,7 +18,10 @@ Quat AngleAxis(float angleDegrees, const Vec3& axis) {
 }
 
 Quat EulerToQuat(const Vec3& e) {
-  return AngleAxis(e.y, kUp) * AngleAxis(e.x, kRight) * AngleAxis(e.z, kForward);
+  // AngleAxis about the unit axes, whose length is exactly 1: the same quaternions without
+  // measuring the axes.
+  return glm::angleAxis(e.y * kDeg2Rad, kUp) * glm::angleAxis(e.x * kDeg2Rad, kRight) *
+         glm::angleAxis(e.z * kDeg2Rad, kForward);
 }
 
 float Repeat360(float d) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+
 #include "runtime/core/math.h"
 #include "runtime/core/random.h"
 
@@ -32,6 +35,20 @@ TEST(Rotation, KnownEulerRotationsMoveForward) {
     SCOPED_TRACE(testing::Message() << "euler " << c.euler.x << "," << c.euler.y << "," << c.euler.z);
     ExpectNear(EulerToQuat(c.euler) * c.in, c.out);
   }
+}
+
+// Euler angles give, to the bit (signed zeros included), the product of turns about the three
+// axes that game code may build itself with AngleAxis.
+TEST(Rotation, EulerIsTheProductOfTheAxisTurnsToTheBit) {
+  const float angles[] = {0.0f, -0.0f, 1e-30f, 0.5f, -45.0f, 90.0f, 179.99f, 180.0f, -270.0f, 720.5f, 1e7f};
+  for (float x : angles)
+    for (float y : angles)
+      for (float z : {0.0f, -0.0f, 33.3f, -180.0f}) {
+        const Quat a = EulerToQuat({x, y, z});
+        const Quat b = AngleAxis(y, kUp) * AngleAxis(x, kRight) * AngleAxis(z, kForward);
+        for (int i = 0; i < 4; ++i)
+          EXPECT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i])) << x << " " << y << " " << z;
+      }
 }
 
 TEST(Rotation, EulerReadsBackInZeroTo360) {
