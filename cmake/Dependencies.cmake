@@ -10,6 +10,13 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# SDL2 and OpenAL: their headers only; the libraries are loaded when first called
+# (src/runtime/core/on_demand_libraries.cpp).
+add_library(rh_sdl_headers INTERFACE)
+target_include_directories(rh_sdl_headers INTERFACE ${SDL2_INCLUDE_DIRS})
+target_compile_definitions(rh_sdl_headers INTERFACE _REENTRANT)
+add_library(rh_openal_headers INTERFACE)
+target_include_directories(rh_openal_headers INTERFACE ${OPENAL_INCLUDE_DIRS})
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 if(RH_BUILD_TESTS)
   find_package(GTest REQUIRED)

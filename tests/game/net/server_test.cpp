@@ -264,7 +264,9 @@ TEST_F(ServerTest, EveryPlayerGetsEachOtherPlayersUpdatesOnceAndInOrder) {
     for (int r = 0; r < c.rounds; ++r) {
       const int before = count();
       for (auto& p : players) p->SendDatagram(PositionDatagram(p->id, 4, counterOf(p->id, r)));
-      if (r + 1 < c.rounds) ASSERT_TRUE(PumpUntil([&] { return collect() > before; }));
+      if (r + 1 < c.rounds) {
+        ASSERT_TRUE(PumpUntil([&] { return collect() > before; }));
+      }
     }
     const int expected = c.rounds * c.players * (c.players - 1);
     EXPECT_TRUE(PumpUntil([&] { return collect() >= expected; }, 5000ms));
