@@ -64,7 +64,9 @@ void lightsSkr::UpdateBrightness(const Vec3& cameraAt) {
   if (f == seenFlare_ && v == seenVersion_ && cameraAt == seenAt_ && size == seenSize_ &&
       f->brightness == seenBrightness_)
     return;  // the same numbers give the same brightness
-  f->brightness = size / glm::length(transform().position() - cameraAt);
+  // The lamp's own position is read again only when it moved (the camera moves every frame).
+  if (v != placedVersion_ || placedVersion_ == 0) placed_ = transform().position(), placedVersion_ = v;
+  f->brightness = size / glm::length(placed_ - cameraAt);
   seenFlare_ = f, seenVersion_ = v, seenAt_ = cameraAt, seenSize_ = size, seenBrightness_ = f->brightness;
 }
 
