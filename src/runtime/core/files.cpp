@@ -47,7 +47,8 @@ bool WriteAtomic(const std::string& path, std::string_view bytes) {
   // A file that already holds exactly these bytes stays as it is: no second write and flush
   // (the game saves its settings again unchanged).
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size())
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<size_t>(st.st_size) == bytes.size())
     if (auto now = ReadAll(path); now && *now == bytes) return true;
   std::string tmp = path + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

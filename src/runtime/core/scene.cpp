@@ -240,7 +240,9 @@ ManagerState& M() {
   static ManagerState m;
   return m;
 }
-std::string SceneFilePath(int index) { return Paths::ContentFile("scenes/scene" + std::to_string(index) + ".json"); }
+std::string SceneFilePath(int index) {
+  return Paths::ContentFile("scenes/scene" + std::to_string(index) + ".json");
+}
 }  // namespace
 
 void SceneManager::LoadScene(int index) {

@@ -28,7 +28,7 @@ constexpr float kBakeSize = 48.0f;
 }  // namespace
 
 namespace {
-// The font's glyphs baked into `atlas` (a few million instructions of rasterising): done on a
+// The font's glyphs baked into `atlas` (tens of millions of instructions of rasterising): done on a
 // thread of its own while the caller goes on; nothing reads the atlas until EnsureContext has
 // waited for it.
 ImFont* BakeFont(ImFontAtlas* atlas) {

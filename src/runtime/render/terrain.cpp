@@ -218,8 +218,8 @@ void Terrain::Rebuild() {
 }
 
 void Terrain::Fill(Mesh& mesh, const HeightGrid& grid, const Vec3& size, const Vec3& origin,
-                   const std::vector<Color>& colours, const Weights* weights, const std::vector<uint8_t>& coveredMap,
-                   const std::string& name) {
+                   const std::vector<Color>& colours, const Weights* weights,
+                   const std::vector<uint8_t>& coveredMap, const std::string& name) {
   MeshData d;
   const uint32_t cols = grid.columns, rows = grid.rows;
   for (uint32_t r = 0; r < rows; ++r) {
@@ -227,7 +227,8 @@ void Terrain::Fill(Mesh& mesh, const HeightGrid& grid, const Vec3& size, const V
       float u = static_cast<float>(c) / (cols - 1), v = static_cast<float>(r) / (rows - 1);
       d.positions.push_back(Vec3(u * size.x, grid.At(c, r), v * size.z));
       d.uvs.push_back(Vec2(u * size.x / 10, v * size.z / 10));  // a picture every 10 m
-      const float* w = weights ? weights->Near(origin + Vec3(u * size.x, 0, v * size.z), origin, size) : nullptr;
+      const float* w =
+          weights ? weights->Near(origin + Vec3(u * size.x, 0, v * size.z), origin, size) : nullptr;
       const size_t layerCount = w ? static_cast<size_t>(weights->layers) : 0;
       Color mix(0, 0, 0, 0);
       float total = 0;

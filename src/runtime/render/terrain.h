@@ -111,8 +111,8 @@ class Terrain : public Behaviour<Terrain> {
   int aw_ = 0, ah_ = 0, al_ = 0;
   std::shared_ptr<const Weights> alpha_;  // shared with a mesh not made yet
   static void Fill(Mesh& mesh, const HeightGrid& grid, const Vec3& size, const Vec3& origin,
-                   const std::vector<Color>& colours, const Weights* weights, const std::vector<uint8_t>& coveredMap,
-                   const std::string& name);
+                   const std::vector<Color>& colours, const Weights* weights,
+                   const std::vector<uint8_t>& coveredMap, const std::string& name);
   int cw_ = 0, ch_ = 0;
   std::vector<uint8_t> covered_;  // z * cw + x
   std::shared_ptr<Mesh> mesh_;

@@ -47,7 +47,8 @@ TEST(Rotation, EulerIsTheProductOfTheAxisTurnsToTheBit) {
         const Quat a = EulerToQuat({x, y, z});
         const Quat b = AngleAxis(y, kUp) * AngleAxis(x, kRight) * AngleAxis(z, kForward);
         for (int i = 0; i < 4; ++i)
-          EXPECT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i])) << x << " " << y << " " << z;
+          EXPECT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i]))
+              << x << " " << y << " " << z;
       }
 }
 
