@@ -65,7 +65,7 @@ void lightsSkr::UpdateBrightness(const Vec3& cameraAt) {
       f->brightness == seenBrightness_)
     return;  // the same numbers give the same brightness
   // The lamp's own position is read again only when it moved (the camera moves every frame).
-  if (v != placedVersion_ || placedVersion_ == 0) placed_ = transform().position(), placedVersion_ = v;
+  if (!seenFlare_ || v != seenVersion_) placed_ = transform().position();
   f->brightness = size / glm::length(placed_ - cameraAt);
   seenFlare_ = f, seenVersion_ = v, seenAt_ = cameraAt, seenSize_ = size, seenBrightness_ = f->brightness;
 }

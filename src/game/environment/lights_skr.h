@@ -28,8 +28,7 @@ class lightsSkr : public Behaviour<lightsSkr> {
  private:
   // What the last brightness was worked out from: the frame's other cameras find it unchanged.
   uint64_t seenVersion_ = 0;
-  uint64_t placedVersion_ = 0;  // the transform's version `placed_` was read at
-  Vec3 placed_{0};
+  Vec3 placed_{0};  // the lamp's position at seenVersion_
   Vec3 seenAt_{0};
   float seenSize_ = 0, seenBrightness_ = 0;
   const LensFlare* seenFlare_ = nullptr;

@@ -376,36 +376,35 @@ class FileBuilder : public FieldContext {
 };
 
 // A file read and parsed: the document points into the text, so the two stay together and in place.
+// Which file is at a path and when it last changed (size -1 when there is none), to notice a
+// change.
+struct FileStamp {
+  off_t size = -1;
+  ino_t inode = 0;
+  dev_t device = 0;
+  time_t seconds = 0;
+  long nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp s;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return s;
+  return {st.st_size, st.st_ino, st.st_dev, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 struct ParsedFile {
-  std::string path;
   bool readable = false;
   FlatJson::Parsed parsed = FlatJson::Parsed::Invalid;
   std::string text;
   FlatJson doc;
-  struct timespec mtime {};
-  off_t size = -1;
-  ino_t inode = 0;
-  dev_t device = 0;
-  bool SameFileAs(const ParsedFile& o) const {
-    return size == o.size && inode == o.inode && device == o.device && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec;
-  }
+  FileStamp stamp;
 };
-
-// Which file is there and when it last changed (size -1 when there is none), to notice a change.
-void Stamp(const std::string& path, ParsedFile* f) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return;
-  f->mtime = st.st_mtim;
-  f->size = st.st_size;
-  f->inode = st.st_ino;
-  f->device = st.st_dev;
-}
 
 std::unique_ptr<ParsedFile> ReadAndParse(const std::string& path) {
   auto f = std::make_unique<ParsedFile>();
-  f->path = path;
-  Stamp(path, f.get());
+  f->stamp = StampOf(path);
   auto read = files::ReadAll(path);
   if (!read) return f;
   f->readable = true;
@@ -414,24 +413,23 @@ std::unique_ptr<ParsedFile> ReadAndParse(const std::string& path) {
   return f;
 }
 
-std::future<std::unique_ptr<ParsedFile>>& Prefetched() {
-  static std::future<std::unique_ptr<ParsedFile>> f;
-  return f;
+// The scene file being read ahead, and its path (other files' reads leave it waiting).
+struct Prefetch {
+  std::string path;
+  std::future<std::unique_ptr<ParsedFile>> result;
+};
+Prefetch& Prefetched() {
+  static Prefetch p;
+  return p;
 }
 
 // The file as read and parsed, from the prefetch when it is of this path and the file has not
 // changed since; null with the reason logged, as files::ReadJson refuses files.
 std::unique_ptr<ParsedFile> ReadFile(const std::string& path) {
   std::unique_ptr<ParsedFile> f;
-  if (auto& pre = Prefetched(); pre.valid()) {
-    f = pre.get();
-    if (f->path != path) {
-      f = nullptr;
-    } else {
-      ParsedFile now;
-      Stamp(path, &now);
-      if (!now.SameFileAs(*f)) f = nullptr;
-    }
+  if (Prefetch& pre = Prefetched(); pre.result.valid() && pre.path == path) {
+    f = pre.result.get();
+    if (!(f->stamp == StampOf(path))) f = nullptr;
   }
   if (!f) f = ReadAndParse(path);
   if (!f->readable) {
@@ -498,9 +496,10 @@ bool SceneFile::LoadScene(const std::string& path) {
 }
 
 void SceneFile::PrefetchScene(const std::string& path) {
-  auto& pre = Prefetched();
-  if (pre.valid()) pre.wait();  // one at a time
-  pre = std::async(std::launch::async, ReadAndParse, path);
+  Prefetch& pre = Prefetched();
+  if (pre.result.valid()) pre.result.wait();  // one at a time
+  pre.path = path;
+  pre.result = std::async(std::launch::async, ReadAndParse, path);
 }
 
 bool SceneFile::LoadTemplate(const std::string& path,
